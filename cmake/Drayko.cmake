@@ -1,0 +1,16 @@
+# House build rules shared by every target.
+option(DRAYKO_SANITIZE "Build test executables and the stand-in server with address and undefined-behaviour sanitizers" OFF)
+
+function(drayko_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# Sanitizers go on executables that run on their own (tests, the server). The client and its
+# web-process extension stay uninstrumented: WebKit loads the extension into its own process,
+# which does not carry the sanitizer runtime.
+function(drayko_sanitize target)
+  if(DRAYKO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
