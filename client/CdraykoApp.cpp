@@ -1,0 +1,67 @@
+#include "CdraykoApp.h"
+
+#include "BrowserEnvironment.h"
+#include "CdraykoDlg.h"
+#include "CommandLine.h"
+#include "MessageBox.h"
+#include "Registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtk/gtk.h>
+#include <string>
+#include <vector>
+#include <webkit2/webkit2.h>
+
+#ifndef DRAYKO_WEB_DOMAIN
+#error "DRAYKO_WEB_DOMAIN must be set by the build"
+#endif
+
+namespace drayko::client {
+namespace {
+
+std::string EngineVersion() {
+  return std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
+// Test-only: a shorter period of the updater timer, so tests need not wait three hours.
+guint UpdatePeriodMs() {
+  const char* value = std::getenv("DRAYKO_TEST_UPDATE_PERIOD_MS");
+  if (value == nullptr || *value == '\0') return kUpdatePeriodMs;
+  char* end = nullptr;
+  const unsigned long period = std::strtoul(value, &end, 10);
+  return (*end == '\0' && period > 0 && period <= kUpdatePeriodMs) ? guint(period) : kUpdatePeriodMs;
+}
+
+}  // namespace
+
+int CdraykoApp::InitInstance(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "drayko.exe: cannot open the display; the client needs a graphical session\n");
+    return 1;
+  }
+  const CommandLineInfo commandLine =
+      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+
+  platform::FileRegistry registry(platform::FileRegistry::DefaultFolder(), EngineVersion());
+  PrepareBrowserEnvironment(registry, DRAYKO_WEB_DOMAIN, [](const std::string& text) {
+    platform::ShowMessageBox(nullptr, "Error", text);
+    std::exit(kFatalExitCode);
+  });
+
+  // Registration with the desktop's automation bus is not offered yet: the registration runs
+  // end here without a window.
+  if (commandLine.shellCommand == ShellCommand::Register ||
+      commandLine.shellCommand == ShellCommand::Unregister) {
+    return 0;
+  }
+
+  CdraykoDlg dialog({.webDriverSession = commandLine.webDriverSession,
+                     .updatePeriodMs = UpdatePeriodMs()});
+  dialog.DoModal();
+  return 0;
+}
+
+}  // namespace drayko::client

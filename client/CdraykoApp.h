@@ -1,0 +1,16 @@
+// The client program: prepares the web engine's environment, acts on the command line and runs
+// the main window until it ends.
+#pragma once
+
+namespace drayko::client {
+
+// Exit code of a fatal start-up failure (0xFFFFFFFF, which a process exit status carries as 255).
+inline constexpr int kFatalExitCode = -1;
+
+class CdraykoApp {
+ public:
+  // Returns the process exit code.
+  int InitInstance(int argc, char** argv);
+};
+
+}  // namespace drayko::client

@@ -1,0 +1,241 @@
+#include "CdraykoDlg.h"
+
+#include "MessageBox.h"
+#include "Paths.h"
+#include "ResourceScheme.h"
+#include "Shell.h"
+
+#include <string>
+
+// GtkStatusIcon is the XEmbed tray icon; GTK 3 marks it deprecated but it is what the
+// notification areas we run under speak.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace drayko::client {
+namespace {
+
+constexpr const char* kIconResource = "/drayko/ICON/128";
+
+GObjectPtr<WebKitWebContext> CreateWebContext() {
+  const std::string dataDir = (platform::UserDataDir() / "webkit").string();
+  const std::string cacheDir = (platform::UserCacheDir() / "webkit").string();
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr));
+  // The page comes from "res:" and talks to the platform server by JSONP: every cookie of the
+  // server is a third-party cookie that must be kept, across restarts too.
+  webkit_website_data_manager_set_itp_enabled(data.get(), FALSE);
+  WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data.get());
+  const std::string cookieFile = (platform::UserDataDir() / "cookies.sqlite").string();
+  webkit_cookie_manager_set_persistent_storage(cookies, cookieFile.c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+
+  GObjectPtr<WebKitWebContext> context(
+      webkit_web_context_new_with_website_data_manager(data.get()));
+  const std::string extensionDir = platform::ExecutableDir().string();
+  webkit_web_context_set_web_extensions_directory(context.get(), extensionDir.c_str());
+  RegisterResourceScheme(context.get());
+  return context;
+}
+
+}  // namespace
+
+CdraykoDlg::CdraykoDlg(const Options& options) : m_options(options) {
+  m_hIcon.reset(gdk_pixbuf_new_from_resource(kIconResource, nullptr));
+  m_loop = g_main_loop_new(nullptr, FALSE);
+}
+
+CdraykoDlg::~CdraykoDlg() {
+  if (m_timer != 0) g_source_remove(m_timer);
+  if (m_window != nullptr) gtk_widget_destroy(m_window);
+  g_main_loop_unref(m_loop);
+}
+
+void CdraykoDlg::DoModal() {
+  OnInitDialog();
+  gtk_widget_show_all(m_window);
+  g_main_loop_run(m_loop);
+  gtk_widget_hide(m_window);
+}
+
+void CdraykoDlg::OnInitDialog() {
+  m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(m_window);
+  gtk_window_set_decorated(window, FALSE);
+  gtk_window_set_resizable(window, FALSE);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_title(window, kWindowTitle);
+  if (m_hIcon) gtk_window_set_icon(window, m_hIcon.get());
+
+  CreateWebView();
+  gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+
+  g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<CdraykoDlg*>(self)->MinimizeToTray();
+                     return TRUE;  // closing never ends the program
+                   }), this);
+  g_signal_connect(m_window, "window-state-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
+                     static_cast<CdraykoDlg*>(self)->OnWindowStateChanged(event);
+                     return FALSE;
+                   }), this);
+  // F5 and the Ctrl key never reach the page: no reload, no engine shortcuts.
+  g_signal_connect(m_window, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer) -> gboolean {
+                     return event->keyval == GDK_KEY_F5 || event->keyval == GDK_KEY_Control_L ||
+                            event->keyval == GDK_KEY_Control_R;
+                   }), nullptr);
+
+  m_timer = g_timeout_add(m_options.updatePeriodMs, +[](gpointer self) -> gboolean {
+    static_cast<CdraykoDlg*>(self)->OnTimer();
+    return G_SOURCE_CONTINUE;
+  }, this);
+}
+
+void CdraykoDlg::CreateWebView() {
+  m_context = CreateWebContext();
+  if (m_options.webDriverSession) {
+    webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
+    g_signal_connect(m_context.get(), "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, kAppName);
+                       webkit_application_info_set_version(info, 1, 0, 0);
+                       webkit_automation_session_set_application_info(session, info);
+                       webkit_application_info_unref(info);
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer dlg) {
+                                          return static_cast<CdraykoDlg*>(dlg)->m_view;
+                                        }), self);
+                     }), this);
+  }
+  m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
+                                        "is-controlled-by-automation",
+                                        gboolean(m_options.webDriverSession), nullptr));
+  gtk_widget_set_size_request(GTK_WIDGET(m_view), kWindowWidth, kWindowHeight);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  // The engine shows no dialogs and no menus of its own.
+  g_signal_connect(m_view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                        WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+  g_signal_connect(m_view, "script-dialog",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer) -> gboolean { return TRUE; }), nullptr);
+  g_signal_connect(m_view, "user-message-received",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, gpointer self) -> gboolean {
+                     static_cast<CdraykoDlg*>(self)->OnPageMessage(webkit_user_message_get_name(message));
+                     return TRUE;
+                   }), this);
+  // A WebDriver session ends by closing its window.
+  g_signal_connect(m_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     static_cast<CdraykoDlg*>(self)->OnCancel();
+                   }), this);
+  webkit_web_view_load_uri(m_view, kPageUri);
+}
+
+void CdraykoDlg::OnPageMessage(const char* name) {
+  const std::string message = name != nullptr ? name : "";
+  if (message == "ButtonOK") {
+    OnOK();
+  } else if (message == "ButtonMin") {
+    MinimizeToTray();
+  } else if (message == "MoveHtml") {
+    OnMoveHtml();
+  }
+}
+
+void CdraykoDlg::OnOK() {
+  m_selfIconify = true;
+  gtk_window_iconify(GTK_WINDOW(m_window));
+}
+
+void CdraykoDlg::OnCancel() { g_main_loop_quit(m_loop); }
+
+void CdraykoDlg::MinimizeToTray() {
+  if (!m_trayIcon) {
+    m_trayIcon.reset(m_hIcon ? gtk_status_icon_new_from_pixbuf(m_hIcon.get())
+                             : gtk_status_icon_new_from_icon_name("application-x-executable"));
+    gtk_status_icon_set_tooltip_text(m_trayIcon.get(), kWindowTitle);
+    gtk_status_icon_set_title(m_trayIcon.get(), kWindowTitle);
+    g_signal_connect(m_trayIcon.get(), "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer self) {
+                       static_cast<CdraykoDlg*>(self)->OnTrayShow();
+                     }), this);
+    g_signal_connect(m_trayIcon.get(), "popup-menu",
+                     G_CALLBACK(+[](GtkStatusIcon*, guint button, guint time, gpointer self) {
+                       static_cast<CdraykoDlg*>(self)->ShowTrayMenu(button, time);
+                     }), this);
+  }
+  gtk_status_icon_set_visible(m_trayIcon.get(), TRUE);
+  gtk_widget_hide(m_window);
+}
+
+void CdraykoDlg::ShowTrayMenu(guint, guint32) {
+  GtkWidget* menu = gtk_menu_new();
+  GtkWidget* show = gtk_menu_item_new_with_label("显示");
+  GtkWidget* quit = gtk_menu_item_new_with_label("退出");
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), show);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
+  g_signal_connect(show, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer self) {
+                     static_cast<CdraykoDlg*>(self)->OnTrayShow();
+                   }), this);
+  g_signal_connect(quit, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer self) {
+                     static_cast<CdraykoDlg*>(self)->OnCancel();
+                   }), this);
+  // The menu destroys itself once it has been dismissed.
+  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+                     g_idle_add(+[](gpointer widget) -> gboolean {
+                       gtk_widget_destroy(GTK_WIDGET(widget));
+                       return G_SOURCE_REMOVE;
+                     }, shell);
+                   }), nullptr);
+  gtk_widget_show_all(menu);
+  gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+}
+
+void CdraykoDlg::OnTrayShow() {
+  if (gtk_widget_get_visible(m_window)) {
+    gtk_window_deiconify(GTK_WINDOW(m_window));
+    gtk_window_present(GTK_WINDOW(m_window));
+  } else {
+    gtk_widget_show(m_window);
+    gtk_window_present(GTK_WINDOW(m_window));
+  }
+}
+
+void CdraykoDlg::OnTimer() {
+  if (!platform::OpenProgram(platform::ExecutableDir(), kUpdaterFile)) {
+    platform::ShowMessageBox(GTK_WINDOW(m_window), kAppName, "1", platform::MessageIcon::Exclamation);
+  }
+}
+
+void CdraykoDlg::OnMoveHtml() {
+  GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
+  if (gdkWindow == nullptr) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
+  GdkDevice* pointer = gdk_seat_get_pointer(seat);
+  gint x = 0;
+  gint y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(m_window), 1, x, y, GDK_CURRENT_TIME);
+}
+
+// GTK reports a window manager's minimise only once it has happened: put the window back and
+// ask, as the window does not go to the taskbar behind the user's back.
+void CdraykoDlg::OnWindowStateChanged(GdkEventWindowState* event) {
+  if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return;
+  const bool selfIconify = m_selfIconify;
+  m_selfIconify = false;
+  if (!(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) || selfIconify) return;
+  gtk_window_deiconify(GTK_WINDOW(m_window));
+  g_idle_add(+[](gpointer self) -> gboolean {
+    auto* dlg = static_cast<CdraykoDlg*>(self);
+    platform::ShowMessageBox(GTK_WINDOW(dlg->m_window), kAppName, "是否最小化窗口到托盘");
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+}  // namespace drayko::client
+
+G_GNUC_END_IGNORE_DEPRECATIONS

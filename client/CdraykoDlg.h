@@ -1,0 +1,61 @@
+// The client's only window: borderless, filled by the web view that shows the page, with the
+// tray icon, the window actions bound to the page's title block and the updater timer.
+#pragma once
+
+#include "GObjectPtr.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace drayko::client {
+
+inline constexpr const char* kWindowTitle = "驰港拖车助手";
+inline constexpr int kWindowWidth = 1000;
+inline constexpr int kWindowHeight = 690;
+inline constexpr guint kUpdatePeriodMs = 10'800'000;
+inline constexpr const char* kUpdaterFile = "update.exe";
+// Caption of the library-style boxes: the application's name.
+inline constexpr const char* kAppName = "drayko";
+
+class CdraykoDlg {
+ public:
+  struct Options {
+    bool webDriverSession = false;  // let a WebKitWebDriver session drive the view
+    guint updatePeriodMs = kUpdatePeriodMs;
+  };
+
+  explicit CdraykoDlg(const Options& options);
+  ~CdraykoDlg();
+  CdraykoDlg(const CdraykoDlg&) = delete;
+  CdraykoDlg& operator=(const CdraykoDlg&) = delete;
+
+  // Shows the window and runs until the dialog ends.
+  void DoModal();
+
+  void OnOK();             // minimise to the taskbar
+  void OnCancel();         // end the program
+  void MinimizeToTray();   // tray icon, window hidden
+  void OnTrayShow();       // back from the tray or from the taskbar
+  void OnTimer();          // start the updater
+  void OnMoveHtml();       // move the borderless window with the mouse
+
+ private:
+  void OnInitDialog();
+  void CreateWebView();
+  void OnPageMessage(const char* name);
+  void OnWindowStateChanged(GdkEventWindowState* event);
+  void ShowTrayMenu(guint button, guint32 time);
+
+  Options m_options;
+  GtkWidget* m_window = nullptr;  // owned by GTK's toplevel list, destroyed in the destructor
+  WebKitWebView* m_view = nullptr;
+  GObjectPtr<WebKitWebContext> m_context;
+  GObjectPtr<GtkStatusIcon> m_trayIcon;
+  GObjectPtr<GdkPixbuf> m_hIcon;
+  GMainLoop* m_loop = nullptr;
+  guint m_timer = 0;
+  bool m_selfIconify = false;  // our own minimise, as opposed to a window-manager request
+};
+
+}  // namespace drayko::client

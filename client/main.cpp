@@ -1,0 +1,6 @@
+#include "CdraykoApp.h"
+
+int main(int argc, char** argv) {
+  drayko::client::CdraykoApp app;
+  return app.InitInstance(argc, argv);
+}

@@ -1,0 +1,97 @@
+// Runs inside WebKit's web process. It gives the page its window.external.testfun and tells the
+// window about clicks and drags on the element ids the window binds. Nothing else lives here.
+#include "ScriptBridge.h"
+
+#include <string>
+#include <webkit2/webkit-web-extension.h>
+
+namespace {
+
+// Element ids bound to window actions, reported to the window by user messages of these names.
+constexpr const char* kBindingScript = R"JS(
+(function (notify) {
+  function within(target, id) {
+    for (var el = target; el && el.nodeType === 1; el = el.parentElement) {
+      if (el.id === id) return true;
+    }
+    return false;
+  }
+  var pressed = false;
+  document.addEventListener('mousedown', function (e) { pressed = e.button === 0; }, true);
+  document.addEventListener('mouseup', function () { pressed = false; }, true);
+  document.addEventListener('click', function (e) {
+    if (e.button !== 0) return;
+    if (within(e.target, 'ButtonOK')) notify('ButtonOK');
+    else if (within(e.target, 'ButtonMin')) notify('ButtonMin');
+  }, true);
+  document.addEventListener('mousemove', function (e) {
+    if (pressed && (e.buttons & 1) && within(e.target, 'MoveHtml')) {
+      pressed = false;
+      notify('MoveHtml');
+    }
+  }, true);
+})
+)JS";
+
+bool IsHostPage(WebKitFrame* frame) {
+  const char* uri = webkit_frame_get_uri(frame);
+  return webkit_frame_is_main_frame(frame) && uri != nullptr && g_str_has_prefix(uri, "res:");
+}
+
+std::string ArgumentText(GPtrArray* args, guint index) {
+  if (index >= args->len) return {};
+  auto* value = static_cast<JSCValue*>(g_ptr_array_index(args, index));
+  if (jsc_value_is_undefined(value) || jsc_value_is_null(value)) return {};
+  g_autofree char* text = jsc_value_to_string(value);
+  return text != nullptr ? text : std::string();
+}
+
+void TestFun(GPtrArray* args, gpointer) {
+  JSCContext* context = jsc_context_get_current();
+  const std::string value = ArgumentText(args, 0);
+  const std::string command = ArgumentText(args, 1);
+  drayko::bridge::TestFun(value, command, [context](const std::string& script) {
+    g_autoptr(JSCValue) result = jsc_context_evaluate(context, script.c_str(), -1);
+    // A missing page function or an error inside it is not the caller's concern.
+    jsc_context_clear_exception(context);
+  });
+}
+
+void InstallExternal(WebKitScriptWorld*, WebKitWebPage*, WebKitFrame* frame, gpointer) {
+  if (!IsHostPage(frame)) return;
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context(frame);
+  g_autoptr(JSCValue) external = jsc_value_new_object(context, nullptr, nullptr);
+  g_autoptr(JSCValue) testfun = jsc_value_new_function_variadic(
+      context, "testfun", G_CALLBACK(TestFun), nullptr, nullptr, G_TYPE_NONE);
+  jsc_value_object_set_property(external, "testfun", testfun);
+  g_autoptr(JSCValue) window = jsc_context_get_global_object(context);
+  jsc_value_object_define_property_data(
+      window, "external",
+      static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_CONFIGURABLE), external);
+}
+
+void Notify(const char* name, gpointer page) {
+  webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(page), webkit_user_message_new(name, nullptr),
+                                       nullptr, nullptr, nullptr);
+}
+
+// The bindings run in a world of their own so the page can neither see nor remove them.
+void InstallBindings(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (!IsHostPage(frame)) return;
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+  g_autoptr(JSCValue) notify = jsc_value_new_function(
+      context, "notify", G_CALLBACK(Notify), page, nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
+  g_autoptr(JSCValue) install = jsc_context_evaluate(context, kBindingScript, -1);
+  g_autoptr(JSCValue) done = jsc_value_function_call(install, JSC_TYPE_VALUE, notify, G_TYPE_NONE);
+  jsc_context_clear_exception(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(InstallExternal), nullptr);
+  // The world lives as long as the web process.
+  WebKitScriptWorld* bindings = webkit_script_world_new();
+  g_signal_connect(bindings, "window-object-cleared", G_CALLBACK(InstallBindings), nullptr);
+}
