@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need and is not there yet: Debian packages, then the
+# page's libraries and the test tools from npm (as pinned by package-lock.json).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake pkg-config git
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
+  libcurl4-openssl-dev libssl-dev libsqlite3-dev libsodium-dev
+  libcpp-httplib-dev nlohmann-json3-dev libgtest-dev
+  librsvg2-bin imagemagick fonts-wqy-microhei
+  xvfb xauth xdotool trayer x11-utils dbus-daemon dbus-x11 curl
+)
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm keeps its own record of an install in node_modules/.package-lock.json.
+if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+  npm ci --no-audit --no-fund
+fi
