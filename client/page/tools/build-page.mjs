@@ -1,7 +1,7 @@
 // Assembles the page's resources from resources.txt into OUT/<TYPE>/<ID> and writes the
 // GResource description OUT/page.gresource.xml. Settings named @NAME@ in HTML, CSS and JS
 // files are replaced with the values passed as NAME=value arguments.
-import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { execFileSync } from 'node:child_process';
 
@@ -39,7 +39,10 @@ function render(type, source, target) {
   const svg = sourcePath(match[1], pageDir);
   const png = type === 'PNG' ? target : `${target}.png`;
   execFileSync('rsvg-convert', ['-w', match[2], '-h', match[3], '-o', png, svg]);
-  if (type === 'JPG') execFileSync('convert', [png, '-background', 'white', '-flatten', '-quality', '92', `jpg:${target}`]);
+  if (type === 'JPG') {
+    execFileSync('convert', [png, '-background', 'white', '-flatten', '-quality', '92', `jpg:${target}`]);
+    rmSync(png);
+  }
   return true;
 }
 

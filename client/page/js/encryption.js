@@ -1,0 +1,1 @@
+/* Password encryption of the page: RSA with the platform server's public key. */

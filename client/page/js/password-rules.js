@@ -1,0 +1,1 @@
+/* Password-strength rules of the page. */

@@ -1,0 +1,1 @@
+/* Utilities and validators of the page: template filling, field checks, container-number check. */
