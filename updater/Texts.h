@@ -1,0 +1,37 @@
+// The updater's user-visible texts.
+#pragma once
+
+#include <string_view>
+
+namespace drayko::updater::texts {
+
+inline constexpr std::string_view kCaption = "Update";
+// Message boxes carry the application's name as their title.
+inline constexpr std::string_view kAppName = "update";
+
+inline constexpr std::string_view kSocketsFailed = "Windows 通信端口初始化失败。";
+inline constexpr std::string_view kUsageFirstLine = "用法:update.exe 程序名 版本 版本文件 URL";
+inline constexpr std::string_view kUsageExample = " update.exe drayko 1.0 ";
+inline constexpr std::string_view kUrlNotHttp = "版本文件URL应一http://开头!";
+
+inline constexpr std::string_view kClickNext = "点击下一步查看可用的更新";
+inline constexpr std::string_view kConnecting = "正在连接到服务器...";
+inline constexpr std::string_view kConnectFailed = "连接服务器失败！";
+inline constexpr std::string_view kReadingVersion = "读取版本信息...";
+inline constexpr std::string_view kAlreadyNewest = "您现在用的版本已是最新的！";
+inline constexpr std::string_view kNewVersionFound = "发现新的版本:";
+
+inline constexpr std::string_view kClientRunning =
+    "已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！";
+inline constexpr std::string_view kDownloading = "正在下载文件：";
+inline constexpr std::string_view kWriteFileError = "写文件";
+inline constexpr std::string_view kFileInUse = "错误！\n文件正在使用中，请先关闭程序！";
+inline constexpr std::string_view kFileDone = "完成更新!";
+inline constexpr std::string_view kUpdateComplete = "完成更新！";
+
+inline constexpr std::string_view kNextButton = "下一步(&N)";
+inline constexpr std::string_view kUpdateButton = "更新(&U)";
+inline constexpr std::string_view kFinishButton = "完成(&O)";
+inline constexpr std::string_view kCancelButton = "取消(&C)";
+
+}  // namespace drayko::updater::texts

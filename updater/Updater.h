@@ -1,0 +1,99 @@
+// The check and the replacement, apart from any window: the dialog hands in what the updater
+// needs from it (UpdateUi), and the processes and the signature check are handed in as well, so
+// a test can drive a whole update without a display.
+#pragma once
+
+#include "Http.h"
+#include "ProgramSignature.h"
+#include "Process.h"
+#include "UpdateInput.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace drayko::updater {
+
+// The wizard button's text is the dialog's state.
+enum class WizardStep { Next, Update, Finish };
+
+class UpdateUi {
+ public:
+  virtual ~UpdateUi() = default;
+  virtual void SetStatus(const std::string& text) = 0;
+  virtual void SetProgress(int percent) = 0;
+  // Replaces the list's one item.
+  virtual void SetListItem(const std::string& text) = 0;
+  virtual void SetWizardStep(WizardStep step) = 0;
+  // The wait cursor while an action runs.
+  virtual void SetBusy(bool busy) = 0;
+  // A box with OK and Cancel; true for OK.
+  virtual bool ConfirmOkCancel(const std::string& text) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
+  virtual void ShowError(const std::string& text) = 0;
+  // Dispatches up to `limit` pending window events; false once the user has asked to leave.
+  virtual bool DispatchPendingEvents(int limit) = 0;
+};
+
+// The client's processes as the updater sees and handles them.
+class ClientControl {
+ public:
+  virtual ~ClientControl() = default;
+  virtual std::vector<platform::ProcessEntry> Processes() = 0;
+  virtual bool Terminate(int pid) = 0;
+  virtual void Start(const std::filesystem::path& folder, const std::filesystem::path& file) = 0;
+};
+
+class SystemClientControl final : public ClientControl {
+ public:
+  std::vector<platform::ProcessEntry> Processes() override;
+  bool Terminate(int pid) override;
+  void Start(const std::filesystem::path& folder, const std::filesystem::path& file) override;
+};
+
+struct UpdatePlaces {
+  std::filesystem::path ownFolder;    // where update.exe, the client and the listed files live
+  std::filesystem::path cacheFolder;  // the per-user folder for the version file's local copy
+};
+
+class Updater {
+ public:
+  enum class CheckResult { Failed, Current, Newer };
+
+  // The download buffer; the window's events are dispatched after every piece.
+  static constexpr std::size_t kPieceSize = 2048;
+  static constexpr int kEventsPerPiece = 10;
+
+  Updater(UpdateTarget target, UpdatePlaces places, UpdateUi& ui, ClientControl& clients,
+          ProgramVerifier& verifier);
+
+  // Sets the connect time-out and shows the installed version in the list.
+  void Prepare();
+  CheckResult CheckForUpdate();
+  // True when every listed file was handled and the new version recorded.
+  bool RunUpdate();
+  // The pid of this installation's running client, or -1.
+  int FindClientProcess();
+  // False when the update has to stop.
+  bool DownloadFile(const std::string& serverPath);
+
+  std::filesystem::path VersionFileCopy() const;
+  WizardStep Step() const { return m_step; }
+
+ private:
+  void SetStep(WizardStep step);
+  bool WriteVersionFileCopy(platform::HttpRequest& request);
+  bool Pump();
+
+  UpdateTarget m_target;
+  UpdatePlaces m_places;
+  UpdateUi& m_ui;
+  ClientControl& m_clients;
+  ProgramVerifier& m_verifier;
+  platform::HttpSession m_session;
+  std::string m_newVersion;
+  WizardStep m_step = WizardStep::Next;
+  bool m_leaving = false;
+};
+
+}  // namespace drayko::updater

@@ -1,0 +1,7 @@
+#include "CUpdateApp.h"
+
+int main() {
+  CUpdateApp app;
+  app.InitInstance();
+  return 0;
+}
