@@ -29,6 +29,16 @@ function readSource(source, baseDir) {
   return readFileSync(path);
 }
 
+// "<!--#include html/x.html -->" in an HTML source is replaced by that file (path relative to the
+// including file), so each area of the page keeps its markup in a file of its own.
+function expandIncludes(text, baseDir, seen = []) {
+  return text.replace(/<!--#include\s+(\S+)\s*-->/g, (whole, path) => {
+    const file = resolve(baseDir, path);
+    if (seen.includes(file)) throw new Error(`include cycle at ${path}`);
+    return expandIncludes(readFileSync(file, 'utf8'), dirname(file), [...seen, file]);
+  });
+}
+
 function substitute(text) {
   return text.replace(/@([A-Z_]+)@/g, (whole, name) => (name in settings ? settings[name] : whole));
 }
@@ -57,7 +67,9 @@ for (const raw of manifest) {
   mkdirSync(dirname(target), { recursive: true });
   if (!render(type, source, target)) {
     const content = readSource(source, pageDir);
-    writeFileSync(target, ['HTML', 'CSS', 'JS'].includes(type) ? substitute(content.toString('utf8')) : content);
+    let text = ['HTML', 'CSS', 'JS'].includes(type) ? content.toString('utf8') : null;
+    if (type === 'HTML') text = expandIncludes(text, pageDir);
+    writeFileSync(target, text !== null ? substitute(text) : content);
   }
   entries.push({ type, id });
 }
