@@ -1,0 +1,40 @@
+// The stand-in platform server for page tests: a fresh data folder per suite, on the address
+// the page was built for (window.host, 127.0.0.1:8848 by default).
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { binDir } from './client.mjs';
+
+export const serverAddress = process.env.DRAYKO_TEST_HOST ?? 'http://127.0.0.1:8848';
+
+export async function startServer() {
+  const data = mkdtempSync(join(tmpdir(), 'drayko-server-'));
+  const program = join(binDir, 'platform-server');
+  const listen = new URL(serverAddress).host;
+  const child = spawn(program, ['--listen', listen, '--data', data], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  for (let attempt = 0; ; attempt += 1) {
+    if (child.exitCode !== null) throw new Error(`platform-server ended with ${child.exitCode} (is ${listen} in use?)`);
+    try {
+      if ((await fetch(`${serverAddress}/api/get.user.session?callback=ready`)).ok) break;
+    } catch {
+      // not listening yet
+    }
+    if (attempt > 100) throw new Error('platform-server did not start');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return {
+    data,
+    // Runs an operator command against this server's data folder, e.g.
+    // command('user', 'add', '--mobile', '13800138000', '--password', 'pw', ...).
+    command(...args) {
+      return execFileSync(program, [...args, '--data', data], { encoding: 'utf8' });
+    },
+    async stop() {
+      child.kill();
+      await exited;
+      rmSync(data, { recursive: true, force: true });
+    },
+  };
+}
