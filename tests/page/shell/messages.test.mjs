@@ -64,11 +64,14 @@ describe('page messages', () => {
     }
   });
 
-  for (const { fn, selector, forms } of [
-    { fn: 'disMsg2', selector: '.qp_msg_div_2', forms: 3 },
-    { fn: 'disMsg3', selector: '.qp_msg_div_3', forms: 1 },
+  // The sign-in, registration and recovery forms hold a slot each; later forms add theirs.
+  for (const { fn, selector, atLeast } of [
+    { fn: 'disMsg2', selector: '.qp_msg_div_2', atLeast: 3 },
+    { fn: 'disMsg3', selector: '.qp_msg_div_3', atLeast: 1 },
   ]) {
     it(`${fn} writes every ${selector} slot and empties them after 1500 ms or its own time`, async () => {
+      const forms = (await slots(selector)).length;
+      assert.ok(forms >= atLeast, `${forms} slots`);
       await driver.executeScript(`${fn}('手机验证码错误')`);
       assert.deepEqual(await slots(selector), Array(forms).fill('手机验证码错误'));
       await advance(1499);
