@@ -67,3 +67,29 @@ export function takeRequests(driver) {
     performance.clearResourceTimings();
     return names;`);
 }
+
+// Replaces the page's setTimeout with a clock the test moves by hand; returns advance(ms).
+export async function installPageClock(driver) {
+  await driver.executeScript(`
+    const timers = [];
+    let now = 0;
+    window.__realSetTimeout = window.__realSetTimeout || window.setTimeout;
+    window.setTimeout = (fn, ms) => { timers.push({ fn, at: now + (Number(ms) || 0) }); return timers.length; };
+    window.__advanceClock = (ms) => {
+      const until = now + ms;
+      for (;;) {
+        timers.sort((a, b) => a.at - b.at);
+        const next = timers[0];
+        if (!next || next.at > until) break;
+        timers.shift();
+        now = next.at;
+        next.fn();
+      }
+      now = until;
+    };`);
+  return (ms) => driver.executeScript('window.__advanceClock(arguments[0])', ms);
+}
+
+export function removePageClock(driver) {
+  return driver.executeScript('if (window.__realSetTimeout) window.setTimeout = window.__realSetTimeout;');
+}
