@@ -205,6 +205,10 @@ bool Updater::RunUpdate() {
 }
 
 bool Updater::DownloadFile(const std::string& serverPath) {
+  // A name that is no file of our folder ("", ".", "..") is refused like a bad signature,
+  // before anything is fetched.
+  const auto localName = LocalFileName(m_places.ownFolder, serverPath);
+  if (!localName) return false;
   platform::HttpRequest request(m_session, m_target.host, m_target.port, serverPath);
   request.SetWaitHook([this] { return Pump(); });
   if (!request.Send()) {
@@ -219,9 +223,6 @@ bool Updater::DownloadFile(const std::string& serverPath) {
   m_ui.SetStatus(std::string(texts::kDownloading) + serverPath);
   const std::uint64_t total = request.ContentLength();
 
-  // A name that is no file of our folder ("", ".", "..") is refused like a bad signature.
-  const auto localName = LocalFileName(m_places.ownFolder, serverPath);
-  if (!localName) return false;
   const std::filesystem::path temporary = TemporaryName(*localName);
   const auto writeError = [&] {
     m_ui.ShowError(std::string(texts::kWriteFileError) + localName->string() +

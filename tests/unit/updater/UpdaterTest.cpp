@@ -1,0 +1,345 @@
+#include "SettingsFile.h"
+#include "Updater.h"
+#include "UpdaterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace drayko::updater {
+namespace {
+
+struct Box {
+  enum class Kind { Confirm, Message, Error } kind;
+  std::string text;
+};
+
+class FakeUi final : public UpdateUi {
+ public:
+  void SetStatus(const std::string& text) override { statuses.push_back(text); }
+  void SetProgress(int percent) override { progress.push_back(percent); }
+  void SetListItem(const std::string& text) override { listItem = text; }
+  void SetWizardStep(WizardStep value) override { step = value; }
+  void SetBusy(bool value) override { busy.push_back(value); }
+  bool ConfirmOkCancel(const std::string& text) override {
+    boxes.push_back({Box::Kind::Confirm, text});
+    return confirm;
+  }
+  void ShowMessage(const std::string& text) override { boxes.push_back({Box::Kind::Message, text}); }
+  void ShowError(const std::string& text) override { boxes.push_back({Box::Kind::Error, text}); }
+  bool DispatchPendingEvents(int limit) override {
+    EXPECT_EQ(limit, 10);
+    ++pumps;
+    return pumps < leaveAfterPumps;
+  }
+
+  std::vector<std::string> statuses;
+  std::vector<int> progress;
+  std::string listItem;
+  WizardStep step = WizardStep::Next;
+  std::vector<bool> busy;
+  std::vector<Box> boxes;
+  bool confirm = true;
+  int pumps = 0;
+  int leaveAfterPumps = 1'000'000;
+};
+
+class FakeClients final : public ClientControl {
+ public:
+  std::vector<platform::ProcessEntry> Processes() override { return processes; }
+  bool Terminate(int pid) override {
+    terminated.push_back(pid);
+    return true;
+  }
+  void Start(const std::filesystem::path& folder, const std::filesystem::path& file) override {
+    started.push_back(folder / file);
+  }
+  std::vector<platform::ProcessEntry> processes;
+  std::vector<int> terminated;
+  std::vector<std::filesystem::path> started;
+};
+
+class FakeVerifier final : public ProgramVerifier {
+ public:
+  bool IsTrusted(const std::filesystem::path& file) override {
+    checked.push_back(file);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    return trusted;
+  }
+  bool trusted = true;
+  std::vector<std::filesystem::path> checked;
+};
+
+class UpdaterRun : public ::testing::Test {
+ protected:
+  UpdaterRun() : m_server(m_serverRoot.Path()) {
+    const char* home = std::getenv("HOME");
+    m_oldHome = home != nullptr ? home : "";
+    setenv("HOME", m_home.Path().c_str(), 1);
+    std::filesystem::create_directories(Folder());
+  }
+  ~UpdaterRun() override { setenv("HOME", m_oldHome.c_str(), 1); }
+
+  std::filesystem::path Folder() const { return m_install.Path() / "drayko"; }
+  std::filesystem::path Cache() const { return m_home.Path() / ".cache" / "drayko"; }
+  std::filesystem::path Copy() const { return Cache() / "update.ini"; }
+
+  void Serve(const std::string& serverPath, const std::string& content) {
+    test::WriteFile(m_serverRoot.Path() / serverPath.substr(1), content);
+  }
+  void ServeVersionFile(const std::string& content) { Serve("/update/update.ini", content); }
+
+  Updater MakeUpdater(const std::string& installed = "1.0", int port = 0) {
+    UpdateTarget target{"drayko", installed, "127.0.0.1", port == 0 ? m_server.Port() : port,
+                        "/update/update.ini"};
+    Updater updater(target, {Folder(), Cache()}, m_ui, m_clients, m_verifier);
+    updater.Prepare();
+    return updater;
+  }
+  std::string RecordedVersion() { return settings::Read("drayko", "VERSION", "<none>", 128); }
+
+  test::TempDir m_home;
+  test::TempDir m_install;
+  test::TempDir m_serverRoot;
+  test::UpdateServer m_server;
+  std::string m_oldHome;
+  FakeUi m_ui;
+  FakeClients m_clients;
+  FakeVerifier m_verifier;
+};
+
+TEST_F(UpdaterRun, NothingNewerRemovesTheCopy) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1.0", "1.0"}, {"1.9", "1.10"}, {"2", "2.0"}, {"1.5", ""}, {"1.0", "<html>404</html>"}};
+  for (const auto& [installed, offered] : cases) {
+    ServeVersionFile(offered.starts_with("<") ? offered : "[drayko]\nVERSION=" + offered + "\n");
+    m_ui.statuses.clear();
+    Updater updater = MakeUpdater(installed);
+    EXPECT_EQ(m_ui.listItem, "drayko " + installed);
+    EXPECT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Current) << installed << " vs " << offered;
+    EXPECT_EQ(m_ui.statuses, (std::vector<std::string>{"正在连接到服务器...", "读取版本信息...",
+                                                        "您现在用的版本已是最新的！"}));
+    EXPECT_FALSE(std::filesystem::exists(Copy()));
+    EXPECT_EQ(m_ui.step, WizardStep::Next);
+  }
+}
+
+TEST_F(UpdaterRun, NewerVersionIsOfferedAndTheCopyKept) {
+  const std::vector<std::pair<std::string, std::string>> cases = {{"1.0", "1.1"}, {"1.0", "1.1a"}};
+  for (const auto& [installed, offered] : cases) {
+    ServeVersionFile("[drayko]\nVERSION=" + offered + "\n");
+    Updater updater = MakeUpdater(installed);
+    EXPECT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+    EXPECT_EQ(m_ui.statuses.back(), "发现新的版本:drayko " + offered);
+    EXPECT_EQ(m_ui.step, WizardStep::Update);
+    EXPECT_EQ(test::ReadFile(Copy()), "[drayko]\nVERSION=" + offered + "\n");
+  }
+  // The copy is private to the user.
+  EXPECT_EQ(std::filesystem::status(Copy()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(UpdaterRun, ServerThatDoesNotAnswerLeavesTheButtonForANewCheck) {
+  Updater updater = MakeUpdater("1.0", test::UnusedPort());
+  EXPECT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Failed);
+  EXPECT_EQ(m_ui.statuses, (std::vector<std::string>{"正在连接到服务器...", "连接服务器失败！"}));
+  EXPECT_EQ(m_ui.step, WizardStep::Next);
+  EXPECT_EQ(updater.Step(), WizardStep::Next);
+  EXPECT_TRUE(m_ui.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(Copy()));
+}
+
+TEST_F(UpdaterRun, VersionWithoutFilesIsRecordedAlone) {
+  ServeVersionFile("[drayko]\nVERSION=1.1\n");
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  EXPECT_TRUE(updater.RunUpdate());
+  EXPECT_EQ(RecordedVersion(), "1.1");
+  EXPECT_EQ(m_ui.statuses.back(), "完成更新！");
+  EXPECT_EQ(m_ui.listItem, "drayko 1.1");
+  EXPECT_EQ(m_ui.step, WizardStep::Finish);
+  EXPECT_FALSE(std::filesystem::exists(Copy()));
+}
+
+TEST_F(UpdaterRun, ReplacesTheClientRecordsTheVersionAndStartsIt) {
+  std::string client(10'000, 'n');
+  client += "new client";
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+  Serve("/update/drayko.exe", client);
+  test::WriteFile(Folder() / "drayko.exe", "old client");
+  std::filesystem::permissions(Folder() / "drayko.exe", std::filesystem::perms(0750));
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  EXPECT_TRUE(updater.RunUpdate());
+
+  EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), client);
+  EXPECT_EQ(std::filesystem::status(Folder() / "drayko.exe").permissions(),
+            std::filesystem::perms(0750));
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
+  EXPECT_EQ(m_verifier.checked, std::vector<std::filesystem::path>{Folder() / "drayko.exe.upg"});
+  EXPECT_EQ(RecordedVersion(), "1.1");
+  EXPECT_FALSE(std::filesystem::exists(Copy()));
+  EXPECT_EQ(m_clients.started, std::vector<std::filesystem::path>{Folder() / "drayko.exe"});
+  EXPECT_TRUE(m_ui.boxes.empty());
+  const std::vector<std::string> tail(m_ui.statuses.end() - 3, m_ui.statuses.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"正在下载文件：/update/drayko.exe",
+                                            "/update/drayko.exe完成更新!", "完成更新！"}));
+  EXPECT_EQ(m_ui.busy, (std::vector<bool>{true, false}));
+  // Pieces of 2048 bytes, the window's events dispatched after each.
+  const std::size_t pieces = (client.size() + 2047) / 2048;
+  EXPECT_EQ(m_ui.progress.size(), pieces);
+  EXPECT_GE(m_ui.pumps, int(pieces));
+  EXPECT_EQ(m_ui.progress.front(), int(2048 * 100 / client.size()));
+  EXPECT_EQ(m_ui.progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(m_ui.progress.begin(), m_ui.progress.end()));
+}
+
+TEST_F(UpdaterRun, AFileNewToTheFolderStaysUnderItsTemporaryName) {
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/readme.txt\n");
+  Serve("/update/readme.txt", "notes");
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  EXPECT_TRUE(updater.RunUpdate());
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "readme.txt"));
+  EXPECT_EQ(test::ReadFile(Folder() / "readme.txt.upg"), "notes");
+  EXPECT_TRUE(m_verifier.checked.empty());
+  EXPECT_EQ(m_ui.statuses.end()[-2], "正在下载文件：/update/readme.txt");
+  EXPECT_EQ(RecordedVersion(), "1.1");
+}
+
+TEST_F(UpdaterRun, AGapInTheNumbersEndsTheList) {
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/a.txt\nFILE3=/update/c.txt\n");
+  Serve("/update/a.txt", "new a");
+  Serve("/update/c.txt", "new c");
+  test::WriteFile(Folder() / "a.txt", "old a");
+  test::WriteFile(Folder() / "c.txt", "old c");
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  EXPECT_TRUE(updater.RunUpdate());
+  EXPECT_EQ(test::ReadFile(Folder() / "a.txt"), "new a");
+  EXPECT_EQ(test::ReadFile(Folder() / "c.txt"), "old c");
+  const auto requests = m_server.Requests(2);
+  EXPECT_TRUE(std::none_of(requests.begin(), requests.end(),
+                           [](const httplib::Request& r) { return r.path == "/update/c.txt"; }));
+}
+
+TEST_F(UpdaterRun, LocalNamesWithAndWithoutSlash) {
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/deep/a.txt\nFILE2=b.txt\n");
+  Serve("/update/deep/a.txt", "new a");
+  Serve("/b.txt", "new b");
+  test::WriteFile(Folder() / "a.txt", "old a");
+  test::WriteFile(Folder() / "b.txt", "old b");
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  EXPECT_TRUE(updater.RunUpdate());
+  EXPECT_EQ(test::ReadFile(Folder() / "a.txt"), "new a");
+  EXPECT_EQ(test::ReadFile(Folder() / "b.txt"), "new b");
+}
+
+struct StopCase {
+  std::string name;
+  std::string fileLine;
+  bool trusted;
+  std::optional<Box> box;
+};
+
+TEST_F(UpdaterRun, AStoppedUpdateRecordsNothing) {
+  const std::vector<StopCase> cases = {
+      {"untrusted program", "FILE1=/update/drayko.exe", false, std::nullopt},
+      {"missing file", "FILE1=/update/absent.exe", true,
+       Box{Box::Kind::Message, "HTTP/1.1 404 Not Found"}},
+      {"name outside the folder", "FILE1=/update/..", true, std::nullopt},
+      {"temporary copy held", "FILE1=/update/held.txt", true,
+       Box{Box::Kind::Error, "写文件" + (Folder() / "held.txt").string() +
+                                 "错误！\n文件正在使用中，请先关闭程序！"}},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/first.txt\n" +
+                     std::string(c.fileLine).replace(4, 1, "2") + "\nFILE3=/update/after.txt\n");
+    Serve("/update/first.txt", "new first");
+    Serve("/update/drayko.exe", "unsigned client");
+    Serve("/update/held.txt", "held");
+    Serve("/update/after.txt", "after");
+    test::WriteFile(Folder() / "first.txt", "old first");
+    test::WriteFile(Folder() / "drayko.exe", "old client");
+    test::WriteFile(Folder() / "after.txt", "old after");
+    std::filesystem::create_directories(Folder() / "held.txt.upg");  // cannot be opened to write
+    m_ui.boxes.clear();
+    m_verifier.trusted = c.trusted;
+
+    Updater updater = MakeUpdater();
+    ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+    EXPECT_FALSE(updater.RunUpdate());
+    EXPECT_EQ(m_ui.step, WizardStep::Finish);
+    EXPECT_EQ(RecordedVersion(), "<none>");
+    EXPECT_TRUE(std::filesystem::exists(Copy()));
+    EXPECT_TRUE(m_clients.started.empty());
+    // What was replaced before the stop stays replaced; nothing after it is fetched.
+    EXPECT_EQ(test::ReadFile(Folder() / "first.txt"), "new first");
+    EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), "old client");
+    EXPECT_EQ(test::ReadFile(Folder() / "after.txt"), "old after");
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
+    ASSERT_EQ(m_ui.boxes.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(m_ui.boxes[0].kind, c.box->kind);
+      EXPECT_EQ(m_ui.boxes[0].text, c.box->text);
+    }
+  }
+}
+
+TEST_F(UpdaterRun, FindsOnlyThisInstallationsClient) {
+  const std::filesystem::path elsewhere = m_install.Path() / "other";
+  m_clients.processes = {
+      {11, "bash", "/usr/bin/bash"},
+      {12, "drayko.exe", elsewhere / "drayko.exe"},
+      {13, "DRAYKO.EXE", Folder() / "DRAYKO.EXE"},
+      {14, "drayko.exe", Folder() / "drayko.exe"},
+  };
+  Updater updater = MakeUpdater();
+  EXPECT_EQ(updater.FindClientProcess(), 13);
+  m_clients.processes.erase(m_clients.processes.begin() + 2, m_clients.processes.end());
+  EXPECT_EQ(updater.FindClientProcess(), -1);
+}
+
+TEST_F(UpdaterRun, ARunningClientIsEndedOnlyAfterOk) {
+  for (const bool ok : {true, false}) {
+    ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+    Serve("/update/drayko.exe", "new client");
+    test::WriteFile(Folder() / "drayko.exe", "old client");
+    m_clients.processes = {{42, "drayko.exe", Folder() / "drayko.exe"}};
+    m_clients.terminated.clear();
+    m_ui.boxes.clear();
+    m_ui.confirm = ok;
+
+    Updater updater = MakeUpdater();
+    ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+    EXPECT_TRUE(updater.RunUpdate());
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0].kind, Box::Kind::Confirm);
+    EXPECT_EQ(m_ui.boxes[0].text,
+              "drayko已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
+    EXPECT_EQ(m_clients.terminated, ok ? std::vector<int>{42} : std::vector<int>{});
+    // The file is replaced either way: a running program keeps the image it started from.
+    EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), "new client");
+    EXPECT_EQ(RecordedVersion(), "1.1");
+    EXPECT_EQ(m_ui.statuses.back(), "完成更新！");
+  }
+}
+
+TEST_F(UpdaterRun, LeavingDuringADownloadStopsItAndRemovesTheTemporaryFile) {
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/big.txt\n");
+  Serve("/update/big.txt", std::string(50'000, 'b'));
+  test::WriteFile(Folder() / "big.txt", "old");
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  m_ui.leaveAfterPumps = m_ui.pumps + 3;
+  EXPECT_FALSE(updater.RunUpdate());
+  EXPECT_EQ(test::ReadFile(Folder() / "big.txt"), "old");
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "big.txt.upg"));
+  EXPECT_TRUE(m_ui.boxes.empty());
+  EXPECT_EQ(RecordedVersion(), "<none>");
+}
+
+}  // namespace
+}  // namespace drayko::updater

@@ -1,0 +1,142 @@
+// Helpers of the updater's tests: throw-away folders, the test certificates, signing, and a
+// loopback HTTP server for the update files.
+#pragma once
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace drayko::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "drayko-updater-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+  }
+  ~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(m_path, error);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void Run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// The certificates of make-test-pki.sh, made once per test program.
+class TestPki {
+ public:
+  static const TestPki& Get() {
+    static TestPki pki;
+    return pki;
+  }
+  std::filesystem::path Dir() const { return m_dir.Path(); }
+
+  // Signs `file` in place as `signer` ("publisher", "second", "impostor", "nocodesign").
+  void Sign(const std::filesystem::path& file, const std::string& signer) const {
+    const std::string chain = signer == "impostor" ? "other-ca.pem" : "ca.pem";
+    Run(std::string(DRAYKO_SIGN_SCRIPT) + " --key " + Quoted(Dir() / (signer + ".key")) +
+        " --cert " + Quoted(Dir() / (signer + ".pem")) + " --chain " + Quoted(Dir() / chain) +
+        " " + Quoted(file) + " >/dev/null");
+  }
+
+ private:
+  TestPki() { Run(std::string(DRAYKO_PKI_SCRIPT) + " " + Quoted(m_dir.Path())); }
+  TempDir m_dir;
+};
+
+// Serves the folder `root` as the server's root on 127.0.0.1 at a free port, or at `port`.
+class UpdateServer {
+ public:
+  explicit UpdateServer(const std::filesystem::path& root, const std::string& host = "127.0.0.1",
+                        int port = 0)
+      : m_server(std::make_unique<httplib::Server>()) {
+    m_server->set_mount_point("/", root.string());
+    m_server->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+      std::lock_guard lock(m_mutex);
+      m_requests.push_back(request);
+      m_logged.notify_all();
+    });
+    m_port = port == 0 ? m_server->bind_to_any_port(host) : (m_server->bind_to_port(host, port) ? port : -1);
+    if (m_port <= 0) throw std::runtime_error("cannot listen on " + host);
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // A stop before the loop runs would be lost and the join would never return.
+    while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~UpdateServer() {
+    m_server->stop();
+    m_thread.join();
+  }
+  UpdateServer(const UpdateServer&) = delete;
+  UpdateServer& operator=(const UpdateServer&) = delete;
+
+  int Port() const { return m_port; }
+  httplib::Server& Server() { return *m_server; }
+  // The requests served so far. The server notes a request after its reply has gone out, so
+  // this waits (a few seconds at most) until `atLeast` are noted.
+  std::vector<httplib::Request> Requests(std::size_t atLeast = 0) {
+    std::unique_lock lock(m_mutex);
+    m_logged.wait_for(lock, std::chrono::seconds(5), [&] { return m_requests.size() >= atLeast; });
+    return m_requests;
+  }
+
+ private:
+  std::unique_ptr<httplib::Server> m_server;
+  int m_port = -1;
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_logged;
+  std::vector<httplib::Request> m_requests;
+};
+
+// A port on 127.0.0.1 where nothing listens: bound once to learn a free number, then closed.
+inline int UnusedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("cannot find a free port");
+  }
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace drayko::test
