@@ -1,0 +1,71 @@
+#pragma once
+
+#include "store/Database.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace server::accounts {
+
+// A refused account operation; the text is meant for the person who asked.
+class AccountError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct User {
+  std::int64_t id = 0;
+  std::string mobile;
+  std::string name;
+  std::int64_t organisationId = 0;
+  std::string companyName;
+  std::string orgStatus;  // "1" certified, "" not
+  std::string regType;
+  std::vector<int> roleIds;
+  int status = 1;
+  std::int64_t createdAt = 0;
+};
+
+struct NewUser {
+  std::string mobile;
+  std::string password;
+  std::string name;
+  std::string companyName;
+  bool certified = false;
+  std::string regType = "1001";
+  std::vector<int> roleIds;
+};
+
+// Mobile numbers as the client accepts them: 11 digits, "1" and then 3, 4, 5, 7 or 8.
+bool IsMobileNumber(std::string_view text);
+
+// "11,12" → {11, 12}; throws AccountError on anything else.
+std::vector<int> ParseRoleIds(std::string_view text);
+
+// The role ids as the session reply carries them: wrapped in commas (",11,12,"), so that a
+// client can look for ",11," without matching 111; "" when there are none.
+std::string RoleIdsText(const std::vector<int>& roleIds);
+
+class Accounts {
+ public:
+  explicit Accounts(store::Database& db) : m_db(db) {}
+
+  // Creates the user and, for a company name not seen before, its organisation.
+  User Add(const NewUser& user, std::int64_t now);
+  std::optional<User> FindByMobile(std::string_view mobile);
+  std::optional<User> FindById(std::int64_t id);
+  std::vector<User> List();
+  // The user when the password matches an active account.
+  std::optional<User> CheckPassword(std::string_view mobile, std::string_view password);
+
+ private:
+  template <typename Value>
+  std::optional<User> FindWhere(std::string_view condition, const Value& value);
+
+  store::Database& m_db;
+};
+
+}  // namespace server::accounts

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace server {
+
+// Seconds since the epoch. Stores take the clock as a function so tests can move time.
+using Clock = std::function<std::int64_t()>;
+
+inline std::int64_t SystemNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace server

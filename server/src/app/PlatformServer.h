@@ -1,0 +1,38 @@
+#pragma once
+
+#include "accounts/Accounts.h"
+#include "app/Clock.h"
+#include "app/Options.h"
+#include "http/Jsonp.h"
+#include "http/Sessions.h"
+#include "routes/Context.h"
+#include "store/Database.h"
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace server::app {
+
+// Opens the store of a data folder (migrations, first-start seed) and serves every route.
+class PlatformServer {
+ public:
+  PlatformServer(const std::filesystem::path& dataFolder, Clock clock);
+
+  // Binds the address; returns the bound port (the one chosen when the port is 0), or -1.
+  int Bind(const ListenAddress& address);
+  // Serves until Stop(); false when the server could not run.
+  bool Serve();
+  void Stop();
+
+ private:
+  store::Database m_db;
+  accounts::Accounts m_accounts;
+  http::Sessions m_sessions;
+  routes::Context m_context;
+  httplib::Server m_http;
+  http::Router m_router;
+};
+
+}  // namespace server::app

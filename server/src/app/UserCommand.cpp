@@ -1,0 +1,152 @@
+#include "app/UserCommand.h"
+
+#include "accounts/Accounts.h"
+#include "app/Clock.h"
+#include "app/DataFolder.h"
+#include "app/Options.h"
+#include "store/Migrations.h"
+#include "store/Seeder.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+
+namespace server::app {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: platform-server user add --mobile M [--password P|-] --name N --company C\n"
+    "                                [--certified] [--regtype 1001] [--roles 11,...] [--data DIR]\n"
+    "       platform-server user list [--data DIR]\n"
+    "Without --password, or with --password -, the password is read from standard input.\n";
+
+// Turns terminal echo off while the password is typed, and back on afterwards.
+class EchoOff {
+ public:
+  EchoOff() : m_active(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0) {
+    if (m_active) {
+      termios quiet = m_saved;
+      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+  }
+  ~EchoOff() {
+    if (m_active) {
+      tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+    }
+  }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+  bool Active() const { return m_active; }
+
+ private:
+  termios m_saved{};
+  bool m_active;
+};
+
+std::string ReadPassword(std::istream& in, std::ostream& err, bool fromTerminal) {
+  std::string line;
+  if (fromTerminal) {
+    EchoOff echo;
+    if (echo.Active()) {
+      err << "Password: " << std::flush;
+    }
+    std::getline(in, line);
+    if (echo.Active()) {
+      err << "\n";
+    }
+  } else {
+    std::getline(in, line);
+  }
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  return line;
+}
+
+std::filesystem::path DataFolderOf(const Arguments& arguments) {
+  const auto data = arguments.Value("data");
+  return data ? std::filesystem::path(*data) : DefaultDataFolder();
+}
+
+int AddUser(const Arguments& arguments, std::istream& in, std::ostream& out, std::ostream& err, bool terminalInput) {
+  const auto unknown = arguments.Unknown({"mobile", "password", "name", "company", "certified", "regtype", "roles", "data"});
+  if (!unknown.empty()) {
+    err << "unknown option --" << unknown.front() << "\n" << kUsage;
+    return 2;
+  }
+  for (const char* required : {"mobile", "name", "company"}) {
+    if (!arguments.Value(required)) {
+      err << "--" << required << " is required\n" << kUsage;
+      return 2;
+    }
+  }
+  accounts::NewUser user;
+  user.mobile = *arguments.Value("mobile");
+  user.name = *arguments.Value("name");
+  user.companyName = *arguments.Value("company");
+  user.certified = arguments.Has("certified");
+  user.regType = arguments.Value("regtype").value_or("1001");
+  const auto password = arguments.Value("password");
+  user.password = (!password || *password == "-") ? ReadPassword(in, err, terminalInput) : *password;
+  try {
+    user.roleIds = accounts::ParseRoleIds(arguments.Value("roles").value_or(""));
+    store::Database db(PrepareDataFolder(DataFolderOf(arguments)));
+    store::Migrate(db);
+    store::Seed(db, SystemNow());
+    accounts::Accounts accounts(db);
+    const auto added = accounts.Add(user, SystemNow());
+    out << "added user " << added.mobile << " (" << added.name << ", " << added.companyName
+        << (added.orgStatus == "1" ? ", certified" : ", not certified") << ")\n";
+    return 0;
+  } catch (const accounts::AccountError& error) {
+    err << "user not added: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+int ListUsers(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto unknown = arguments.Unknown({"data"});
+  if (!unknown.empty()) {
+    err << "unknown option --" << unknown.front() << "\n" << kUsage;
+    return 2;
+  }
+  store::Database db(PrepareDataFolder(DataFolderOf(arguments)));
+  store::Migrate(db);
+  accounts::Accounts accounts(db);
+  out << "mobile\tname\tcompany\tcertified\tregtype\troles\tstatus\n";
+  for (const auto& user : accounts.List()) {
+    out << user.mobile << "\t" << user.name << "\t" << user.companyName << "\t" << (user.orgStatus == "1" ? "yes" : "no")
+        << "\t" << user.regType << "\t" << accounts::RoleIdsText(user.roleIds) << "\t"
+        << (user.status == 1 ? "active" : "stopped") << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunUserCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  try {
+    const Arguments arguments(args, {"certified", "help"});
+    const auto& words = arguments.Words();
+    if (arguments.Has("help")) {
+      out << kUsage;
+      return 0;
+    }
+    if (words.size() == 1 && words[0] == "add") {
+      return AddUser(arguments, in, out, err, &in == &std::cin);
+    }
+    if (words.size() == 1 && words[0] == "list") {
+      return ListUsers(arguments, out, err);
+    }
+    err << kUsage;
+    return 2;
+  } catch (const std::exception& error) {
+    err << "platform-server user: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace server::app

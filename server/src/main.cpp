@@ -1,0 +1,92 @@
+// platform-server: the stand-in platform server for development, demos and tests.
+#include "app/DataFolder.h"
+#include "app/Options.h"
+#include "app/PlatformServer.h"
+#include "app/UserCommand.h"
+
+#include <sodium.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+#include <unistd.h>
+#include <thread>
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: platform-server [--listen HOST:PORT] [--data DIR]\n"
+    "       platform-server user add|list ...   (see platform-server user --help)\n"
+    "\n"
+    "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8848; port 0 picks a free one)\n"
+    "  --data DIR          data folder: database, RSA key, update files\n"
+    "                      (default $XDG_DATA_HOME/drayko-server or ~/.local/share/drayko-server)\n"
+    "  --help              show this text\n";
+
+int Serve(const std::vector<std::string>& args) {
+  const server::app::Arguments arguments(args, {"help"});
+  if (arguments.Has("help")) {
+    std::cout << kHelp;
+    return 0;
+  }
+  const auto unknown = arguments.Unknown({"listen", "data"});
+  if (!unknown.empty() || !arguments.Words().empty()) {
+    std::cerr << (unknown.empty() ? "unexpected argument " + arguments.Words().front() : "unknown option --" + unknown.front())
+              << "\n" << kHelp;
+    return 2;
+  }
+  const auto address = server::app::ParseListenAddress(arguments.Value("listen").value_or("127.0.0.1:8848"));
+  if (!address) {
+    std::cerr << "--listen needs HOST:PORT\n";
+    return 2;
+  }
+  const auto data = arguments.Value("data");
+  const auto folder = data ? std::filesystem::path(*data) : server::app::DefaultDataFolder();
+
+  // SIGINT and SIGTERM are taken by a thread of their own that stops the server cleanly.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  server::app::PlatformServer platform(folder, server::SystemNow);
+  const int port = platform.Bind(*address);
+  if (port < 0) {
+    std::cerr << "cannot listen on " << address->host << ":" << address->port << "\n";
+    return 1;
+  }
+  std::jthread signalWatcher([&platform, stopSignals] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    platform.Stop();
+  });
+  const bool bracket = address->host.find(':') != std::string::npos;
+  std::cout << "platform-server listening on http://" << (bracket ? "[" : "") << address->host << (bracket ? "]" : "")
+            << ":" << port << " with data in " << folder.string() << std::endl;
+  const bool served = platform.Serve();
+  // Wakes the watcher when serving ended without a signal; after a signal this one stays
+  // blocked and pending until the process ends.
+  kill(getpid(), SIGTERM);
+  return served ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) {
+    std::cerr << "libsodium could not be initialised\n";
+    return 1;
+  }
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (!args.empty() && args.front() == "user") {
+      return server::app::RunUserCommand({args.begin() + 1, args.end()}, std::cin, std::cout, std::cerr);
+    }
+    return Serve(args);
+  } catch (const std::exception& error) {
+    std::cerr << "platform-server: " << error.what() << "\n";
+    return 1;
+  }
+}

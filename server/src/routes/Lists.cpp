@@ -1,0 +1,44 @@
+#include "routes/Lists.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace server::routes {
+
+namespace {
+
+int NumberParam(const http::Call& call, const char* name, int fallback, int lowest, int highest) {
+  const auto text = call.Param(name);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    return fallback;
+  }
+  return std::clamp(value, lowest, highest);
+}
+
+}  // namespace
+
+Paging PagingOf(const http::Call& call) {
+  return {NumberParam(call, "pager.pageSize", 10, 1, 100), NumberParam(call, "pager.currentPage", 1, 1, 1000000)};
+}
+
+nlohmann::json ListReply(nlohmann::json rows, std::int64_t total, const Paging& paging) {
+  const auto pages = (total + paging.pageSize - 1) / paging.pageSize;
+  return {{"returnCode", 1},
+          {"result", std::move(rows)},
+          {"pageInfo", {{"pages", pages}, {"total", total}, {"pageSize", paging.pageSize}, {"currentPageInit", paging.page}}}};
+}
+
+std::string ContainsPattern(const std::string& text) {
+  std::string pattern = "%";
+  for (const char c : text) {
+    if (c == '%' || c == '_' || c == '\\') {
+      pattern += '\\';
+    }
+    pattern += c;
+  }
+  return pattern + "%";
+}
+
+}  // namespace server::routes

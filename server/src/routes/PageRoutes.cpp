@@ -1,0 +1,59 @@
+#include "routes/Context.h"
+
+#include "store/EmbeddedFiles.h"
+
+#include <cstdio>
+
+namespace server::routes {
+
+namespace {
+
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
+constexpr std::size_t kMaxEventField = 256;
+
+// The tracking frame sends one event as JSON: category, action, opt_label, opt_value.
+std::string EventField(const nlohmann::json& event, const char* name) {
+  const auto found = event.find(name);
+  if (found == event.end() || found->is_null()) {
+    return {};
+  }
+  return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+void RecordEvent(Context& context, const std::string& token, const std::string& object) {
+  const auto event = nlohmann::json::parse(object, nullptr, false);
+  if (event.is_discarded() || !event.is_object()) {
+    return;
+  }
+  const auto category = EventField(event, "category");
+  const auto action = EventField(event, "action");
+  const auto label = EventField(event, "opt_label");
+  const auto value = EventField(event, "opt_value");
+  if (category.empty() || action.empty() || token.size() > kMaxEventField || category.size() > kMaxEventField ||
+      action.size() > kMaxEventField || label.size() > kMaxEventField || value.size() > kMaxEventField) {
+    return;
+  }
+  const auto lock = context.db.Lock();
+  context.db
+      .Prepare(
+          "INSERT INTO analytics_events(token, category, action, label, value, received_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+      .BindAll(token, category, action, label, value, context.clock())
+      .Run();
+}
+
+}  // namespace
+
+void RegisterPageRoutes(http::Router& router, Context& context) {
+  router.Page("/zs1/homepc.htm", [](http::Call& call) {
+    call.Response().set_content(std::string(*EmbeddedFile("www/homepc.htm")), kHtmlType);
+  });
+  router.Page("/zs1/zs_tj.htm", [&context](http::Call& call) {
+    RecordEvent(context, call.Param("token"), call.Param("obj"));
+    call.Response().set_header("Cache-Control", "no-store");
+    call.Response().set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head><body></body></html>",
+                                kHtmlType);
+  });
+}
+
+}  // namespace server::routes

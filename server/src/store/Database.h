@@ -1,0 +1,100 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace server::store {
+
+// Raised for every failed SQLite call. The text is for the operator's log only; replies to
+// clients never carry it.
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+// One prepared statement. Values are always bound, never spliced into the SQL text.
+class Statement {
+ public:
+  Statement(sqlite3* db, std::string_view sql);
+
+  Statement& Bind(int index, std::int64_t value);
+  Statement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
+  Statement& Bind(int index, double value);
+  Statement& Bind(int index, std::string_view value);
+  Statement& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
+  Statement& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
+  Statement& BindNull(int index);
+
+  // Binds the values to ?1, ?2, ... in order.
+  template <typename... Values>
+  Statement& BindAll(const Values&... values) {
+    int index = 0;
+    (Bind(++index, values), ...);
+    return *this;
+  }
+
+  // Advances to the next row; false when there is none.
+  bool Step();
+  // Runs a statement that yields no rows.
+  void Run();
+  void Reset();
+
+  std::int64_t Int(int column) const;
+  double Real(int column) const;
+  std::string Text(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  sqlite3* m_db;
+  std::unique_ptr<sqlite3_stmt, StatementDeleter> m_statement;
+};
+
+struct ConnectionDeleter {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+// The server's one SQLite connection (WAL, foreign keys on). Request threads share it: every
+// use holds the lock returned by Lock(), which keeps statements of one operation together.
+class Database {
+ public:
+  explicit Database(const std::filesystem::path& file);
+
+  [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock(m_mutex); }
+
+  Statement Prepare(std::string_view sql) { return Statement(m_db.get(), sql); }
+  void Execute(std::string_view sql);
+  std::int64_t LastInsertId() const;
+  int Changes() const;
+
+ private:
+  std::unique_ptr<sqlite3, ConnectionDeleter> m_db;
+  std::mutex m_mutex;
+};
+
+// BEGIN IMMEDIATE ... COMMIT, rolled back when left without Commit().
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+
+ private:
+  Database& m_db;
+  bool m_done = false;
+};
+
+}  // namespace server::store

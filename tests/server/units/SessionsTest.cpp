@@ -1,0 +1,94 @@
+#include "http/Sessions.h"
+
+#include "accounts/Accounts.h"
+#include "store/Migrations.h"
+
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+
+#include <filesystem>
+
+namespace {
+
+using server::http::Sessions;
+
+class SessionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(sodium_init(), 0);
+    m_file = std::filesystem::temp_directory_path() / ("sessions-test-" + std::to_string(getpid()) + ".db");
+    m_db = std::make_unique<server::store::Database>(m_file);
+    server::store::Migrate(*m_db);
+    m_userId = server::accounts::Accounts(*m_db).Add({"13800000001", "pw", "甲", "公司", false, "1001", {}}, 0).id;
+  }
+  void TearDown() override {
+    m_db.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      std::filesystem::remove(m_file.string() + suffix);
+    }
+  }
+
+  std::filesystem::path m_file;
+  std::unique_ptr<server::store::Database> m_db;
+  std::int64_t m_userId = 0;
+  std::int64_t m_now = 1'000'000;
+};
+
+TEST_F(SessionsTest, IdsAreLongRandomAndStoredOnlyAsHashes) {
+  Sessions sessions(*m_db, [this] { return m_now; });
+  const auto a = sessions.Open(m_userId);
+  const auto b = sessions.Open(m_userId);
+  EXPECT_EQ(a.size(), 64u);
+  EXPECT_NE(a, b);
+  auto rows = m_db->Prepare("SELECT id_hash FROM sessions");
+  while (rows.Step()) {
+    EXPECT_NE(rows.Text(0), a);
+    EXPECT_NE(rows.Text(0), b);
+  }
+}
+
+TEST_F(SessionsTest, LivesForItsLifetimeAfterLastUse) {
+  Sessions sessions(*m_db, [this] { return m_now; });
+  const auto id = sessions.Open(m_userId);
+  m_now += Sessions::kLifetime - 1;
+  const auto found = sessions.Find(id);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->userId, m_userId);
+  EXPECT_EQ(found->expiresAt, m_now + Sessions::kLifetime);
+  m_now += Sessions::kLifetime - 1;
+  EXPECT_TRUE(sessions.Find(id));
+  m_now += Sessions::kLifetime;
+  EXPECT_FALSE(sessions.Find(id));
+  m_now -= Sessions::kLifetime;  // once expired it is gone, even if the clock goes back
+  EXPECT_FALSE(sessions.Find(id));
+}
+
+TEST_F(SessionsTest, CloseAndPurge) {
+  Sessions sessions(*m_db, [this] { return m_now; });
+  const auto closed = sessions.Open(m_userId);
+  const auto old = sessions.Open(m_userId);
+  sessions.Close(closed);
+  EXPECT_FALSE(sessions.Find(closed));
+  m_now += Sessions::kLifetime / 2;
+  const auto fresh = sessions.Open(m_userId);
+  m_now += Sessions::kLifetime / 2 + 1;
+  EXPECT_EQ(sessions.Purge(), 1);
+  EXPECT_FALSE(sessions.Find(old));
+  EXPECT_TRUE(sessions.Find(fresh));
+  sessions.CloseAllOf(m_userId);
+  EXPECT_FALSE(sessions.Find(fresh));
+}
+
+TEST(SessionCookie, HeaderParsingAndAttributes) {
+  EXPECT_EQ(Sessions::IdFromCookieHeader("drayko_session=abc"), "abc");
+  EXPECT_EQ(Sessions::IdFromCookieHeader("a=1; drayko_session=abc; b=2"), "abc");
+  EXPECT_EQ(Sessions::IdFromCookieHeader("a=1;drayko_session=abc"), "abc");
+  EXPECT_EQ(Sessions::IdFromCookieHeader("xdrayko_session=abc; drayko_sessionx=d"), "");
+  EXPECT_EQ(Sessions::IdFromCookieHeader(""), "");
+  const auto cookie = Sessions::CookieFor("abc");
+  EXPECT_EQ(cookie, "drayko_session=abc; Path=/; HttpOnly; Max-Age=1209600");
+  EXPECT_NE(Sessions::ExpiredCookie().find("Max-Age=0"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "catalogue/PriceModel.h"
+#include "store/Migrations.h"
+#include "store/Seeder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_file = std::filesystem::temp_directory_path() / ("store-test-" + std::to_string(getpid()) + ".db");
+    m_db = std::make_unique<server::store::Database>(m_file);
+  }
+  void TearDown() override {
+    m_db.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      std::filesystem::remove(m_file.string() + suffix);
+    }
+  }
+  std::int64_t Count(const std::string& sql) {
+    auto statement = m_db->Prepare(sql);
+    EXPECT_TRUE(statement.Step());
+    return statement.Int(0);
+  }
+
+  std::filesystem::path m_file;
+  std::unique_ptr<server::store::Database> m_db;
+};
+
+TEST_F(StoreTest, MigrationsRunOnceAndTurnForeignKeysOn) {
+  const int version = server::store::Migrate(*m_db);
+  EXPECT_GE(version, 3);
+  EXPECT_EQ(server::store::Migrate(*m_db), version);
+  EXPECT_EQ(Count("PRAGMA foreign_keys"), 1);
+  auto mode = m_db->Prepare("PRAGMA journal_mode");
+  ASSERT_TRUE(mode.Step());
+  EXPECT_EQ(mode.Text(0), "wal");
+  EXPECT_THROW(m_db->Execute("INSERT INTO cities(id, province_id, name, sort) VALUES (1, 999, 'x', 1)"),
+               server::store::DatabaseError);
+}
+
+TEST_F(StoreTest, SeedFillsEveryPickerLevelOnce) {
+  server::store::Migrate(*m_db);
+  EXPECT_EQ(server::store::Seed(*m_db, 1).size(), 4u);
+  EXPECT_TRUE(server::store::Seed(*m_db, 2).empty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM provinces"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM cities"), 21);
+  // Every city has districts, and the manufacturing belt has townships.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM cities c WHERE NOT EXISTS (SELECT 1 FROM districts d WHERE d.city_id = c.id)"), 0);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM locations"), 500);
+  for (const char* district : {"440306", "440307", "440605", "440606", "441923", "441924", "440113", "441303"}) {
+    EXPECT_GT(Count(std::string("SELECT COUNT(*) FROM locations WHERE district_id = ") + district), 3) << district;
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM terminals WHERE port_area_id = '755'"), 5);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM terminals WHERE port_area_id = '20'"), 7);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM terminal_pricing"), 12 * 4);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM world_ports"), 300);
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT catalogue) FROM option_items"), 7);
+  // Every township of a priced district can be priced: it or its city has a position.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM locations l JOIN districts d ON d.id = l.district_id JOIN cities c ON c.id = "
+                  "d.city_id WHERE COALESCE(d.latitude, c.latitude) IS NULL"),
+            0);
+}
+
+TEST_F(StoreTest, SeedKeepsTheIdsTheOrderPagesUse) {
+  server::store::Migrate(*m_db);
+  server::store::Seed(*m_db, 1);
+  auto types = m_db->Prepare("SELECT id, name FROM option_items WHERE catalogue = 'containertype' ORDER BY sort");
+  const std::vector<std::pair<std::string, std::string>> expected{{"1", "20GP"}, {"2", "40GP"}, {"3", "40HQ"}, {"4", "45HQ"}};
+  for (const auto& [id, name] : expected) {
+    ASSERT_TRUE(types.Step());
+    EXPECT_EQ(types.Text(0), id);
+    EXPECT_EQ(types.Text(1), name);
+  }
+  auto weighing = m_db->Prepare("SELECT name FROM option_items WHERE catalogue = 'isweight' AND id = '2'");
+  ASSERT_TRUE(weighing.Step());
+  EXPECT_EQ(weighing.Text(0), "空重都过磅");
+  auto customs = m_db->Prepare("SELECT name FROM option_items WHERE catalogue = 'customstype' AND id = '3'");
+  ASSERT_TRUE(customs.Step());
+  EXPECT_EQ(customs.Text(0), "进口清关");
+}
+
+TEST(PriceModel, DistanceAndRounding) {
+  // Yantian terminal to central Dongguan: about 73 km as the crow flies.
+  const double km = server::catalogue::DistanceKm({22.576, 114.276}, {23.021, 113.752});
+  EXPECT_NEAR(km, 73.0, 1.0);
+  EXPECT_DOUBLE_EQ(server::catalogue::RoadKm({22.0, 113.0}, {22.0, 113.0}), 0.0);
+  EXPECT_EQ(server::catalogue::HaulagePrice(600, 6.0, 0), 600);
+  EXPECT_EQ(server::catalogue::HaulagePrice(600, 6.0, 10), 660);
+  EXPECT_EQ(server::catalogue::HaulagePrice(600, 6.0, 10.1), 670);
+  EXPECT_EQ(server::catalogue::HaulagePrice(555, 0, 0), 560);
+}
+
+}  // namespace
