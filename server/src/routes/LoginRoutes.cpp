@@ -1,10 +1,122 @@
 #include "routes/LoginRoutes.h"
 
+#include "accounts/DeviceSignIn.h"
+#include "accounts/PasswordKey.h"
+#include "accounts/SignInThrottle.h"
+
+#include <memory>
+#include <string>
+
 namespace server::routes {
 
+namespace {
+
+struct SignIn {
+  SignIn(Context& context)
+      : context(context),
+        key(accounts::PasswordKey::LoadOrCreate(context.dataFolder / "password_key.pem")),
+        devices(context.db, context.clock),
+        throttle(context.db, context.clock) {}
+
+  Context& context;
+  accounts::PasswordKey key;
+  accounts::DeviceSignIn devices;
+  accounts::SignInThrottle throttle;
+};
+
+// The sign-in check answers with its own fields instead of the common reply object. The page
+// shows errorMsg as markup, so the texts here are our own and never echo what was sent.
+nlohmann::json Refusal(const std::string& message) { return {{"success", false}, {"errorMsg", message}}; }
+
+std::string LockedMessage(std::int64_t seconds) {
+  return "密码错误次数过多，请<b>" + std::to_string((seconds + 59) / 60) + "</b>分钟后再试";
+}
+
+std::string DeviceCredential(http::Call& call) {
+  return accounts::CookieValue(call.Request().get_header_value("Cookie"), accounts::DeviceSignIn::kCookieName);
+}
+
+nlohmann::json SignedIn(http::Call& call, const accounts::User& user) {
+  call.OpenSession(user.id);
+  return {
+      {"success", true},         {"errorMsg", ""},           {"loginid", user.mobile},
+      {"regType", user.regType}, {"orgStatus", user.orgStatus}, {"name", user.name},
+      {"companyName", user.companyName},
+  };
+}
+
+nlohmann::json PasswordSignIn(http::Call& call, SignIn& signIn) {
+  const auto mobile = call.Param("j_username");
+  if (!accounts::IsMobileNumber(mobile)) {
+    return Refusal("手机号或密码错误");
+  }
+  if (const auto locked = signIn.throttle.LockedFor(mobile); locked > 0) {
+    return Refusal(LockedMessage(locked));
+  }
+  const auto password = signIn.key.Decrypt(call.Param("j_password"));
+  if (!password) {
+    return Refusal("登录信息无法识别，请重新登录");
+  }
+  const auto user = signIn.context.accounts.CheckPassword(mobile, *password);
+  if (!user) {
+    const int left = signIn.throttle.Fail(mobile);
+    return Refusal(left > 0 ? "手机号或密码错误，还可尝试<b>" + std::to_string(left) + "</b>次"
+                            : LockedMessage(accounts::SignInThrottle::kLockSeconds));
+  }
+  signIn.throttle.Succeed(mobile);
+  auto reply = SignedIn(call, *user);
+  // After the session cookie, which OpenSession sets in place of any earlier one.
+  const auto credential = signIn.devices.Issue(user->id, DeviceCredential(call));
+  call.Response().set_header("Set-Cookie", accounts::DeviceSignIn::CookieFor(credential));
+  return reply;
+}
+
+nlohmann::json TokenSignIn(http::Call& call, SignIn& signIn) {
+  const auto userId = signIn.devices.Redeem(DeviceCredential(call), call.Param("j_username"), call.Param("j_password"));
+  const auto user = userId ? signIn.context.accounts.FindById(*userId) : std::nullopt;
+  if (!user || user->status != 1) {
+    return Refusal("自动登录已失效，请重新登录");
+  }
+  return SignedIn(call, *user);
+}
+
+}  // namespace
+
 void RegisterLoginRoutes(http::Router& router, Context& context) {
-  (void)router;
-  (void)context;
+  auto signIn = std::make_shared<SignIn>(context);
+
+  router.Jsonp("/restful/commonservice/getpubkeysjsonp", [signIn](http::Call&) {
+    return nlohmann::json{{"rsaModulus", signIn->key.ModulusHex()},
+                          {"rsaPublicExponent", signIn->key.PublicExponentHex()}};
+  });
+
+  router.Jsonp("/j_login_security_check", [signIn](http::Call& call) {
+    const auto mode = call.Param("j_mode");
+    if (mode == "static") {
+      return PasswordSignIn(call, *signIn);
+    }
+    if (mode == "wxss") {
+      return TokenSignIn(call, *signIn);
+    }
+    return Refusal("登录方式不正确");
+  });
+
+  router.Jsonp("/api/get.wx.sso.token", [signIn](http::Call& call) {
+    const auto token = signIn->devices.TokenFor(DeviceCredential(call), call.Param("j_username"));
+    if (!token) {
+      return http::Fail("请重新登录");
+    }
+    auto reply = http::Ok();
+    reply["wxssotoken"] = *token;
+    return reply;
+  });
+
+  router.Jsonp("/api/exit.sys", [signIn](http::Call& call) {
+    call.CloseSession();
+    signIn->devices.Revoke(DeviceCredential(call));
+    call.Response().set_header("Set-Cookie", accounts::DeviceSignIn::ExpiredCookie());
+    return http::Ok();
+  });
 }
 
 }  // namespace server::routes
