@@ -1,0 +1,253 @@
+// The dialog's texts and states, read from its widgets: CUpdateDlg runs in the test's own
+// process on the X display, against a loopback server.
+#include "CUpdateDlg.h"
+#include "E2eSupport.h"
+#include "SettingsFile.h"
+
+#include <gtk/gtk.h>
+
+namespace drayko::test {
+namespace {
+
+class RecordingClients final : public updater::ClientControl {
+ public:
+  std::vector<platform::ProcessEntry> Processes() override { return processes; }
+  bool Terminate(int pid) override {
+    terminated.push_back(pid);
+    return true;
+  }
+  void Start(const std::filesystem::path& folder, const std::filesystem::path& file) override {
+    started.push_back(folder / file);
+  }
+  std::vector<platform::ProcessEntry> processes;
+  std::vector<int> terminated;
+  std::vector<std::filesystem::path> started;
+};
+
+struct SeenBox {
+  std::string title;
+  std::string text;
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  std::vector<std::string> buttons;
+};
+
+// Answers the next message box that opens with `response` and notes what it showed.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(GtkResponseType response) : m_response(response) {
+    m_source = g_timeout_add(50, &BoxAnswerer::Poll, this);
+  }
+  ~BoxAnswerer() {
+    if (m_source != 0) g_source_remove(m_source);
+  }
+  const std::vector<SeenBox>& Seen() const { return m_seen; }
+
+ private:
+  static gboolean Poll(gpointer data) {
+    auto* self = static_cast<BoxAnswerer*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      if (!GTK_IS_MESSAGE_DIALOG(item->data) || !gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+        continue;
+      }
+      GtkMessageDialog* box = GTK_MESSAGE_DIALOG(item->data);
+      SeenBox seen;
+      seen.title = gtk_window_get_title(GTK_WINDOW(box));
+      gchar* text = nullptr;
+      g_object_get(box, "text", &text, "message-type", &seen.type, nullptr);
+      seen.text = text != nullptr ? text : "";
+      g_free(text);
+      for (const GtkResponseType response : {GTK_RESPONSE_OK, GTK_RESPONSE_CANCEL}) {
+        GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response);
+        if (button != nullptr) seen.buttons.push_back(gtk_button_get_label(GTK_BUTTON(button)));
+      }
+      self->m_seen.push_back(seen);
+      gtk_dialog_response(GTK_DIALOG(box), self->m_response);
+    }
+    g_list_free(windows);
+    return G_SOURCE_CONTINUE;
+  }
+
+  GtkResponseType m_response;
+  guint m_source = 0;
+  std::vector<SeenBox> m_seen;
+};
+
+class UpdaterDialog : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::getenv("DISPLAY") != nullptr) s_haveDisplay = gtk_init_check(nullptr, nullptr);
+  }
+  void SetUp() override {
+    if (!s_haveDisplay) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    const char* home = std::getenv("HOME");
+    m_oldHome = home != nullptr ? home : "";
+    setenv("HOME", m_home.Path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (s_haveDisplay) setenv("HOME", m_oldHome.c_str(), 1);
+  }
+
+  std::filesystem::path Cache() const { return m_home.Path() / "cache"; }
+  void Serve(const std::string& path, const std::string& content) {
+    WriteFile(m_serverRoot.Path() / path.substr(1), content);
+  }
+
+  std::unique_ptr<CUpdateDlg> MakeDialog(int port) {
+    UpdateEnvironment environment;
+    environment.places = {m_install.Path(), Cache()};
+    auto clients = std::make_unique<RecordingClients>();
+    m_clients = clients.get();
+    m_clients->processes = m_processes;
+    environment.clients = std::move(clients);
+    environment.verifier = std::make_unique<updater::SignatureVerifier>(m_install.Path() / "none");
+    return std::make_unique<CUpdateDlg>(
+        nullptr, updater::UpdateTarget{"drayko", "1.0", "127.0.0.1", port, "/update/update.ini"},
+        std::move(environment));
+  }
+  static void DrainEvents() {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  }
+  static std::string Label(GtkButton* button) { return gtk_button_get_label(button); }
+
+  static inline bool s_haveDisplay = false;
+  TempDir m_home;
+  TempDir m_install;
+  TempDir m_serverRoot;
+  std::string m_oldHome;
+  std::vector<platform::ProcessEntry> m_processes;
+  RecordingClients* m_clients = nullptr;
+};
+
+TEST_F(UpdaterDialog, ShowsTheNewVersionAndWalksThroughTheWizard) {
+  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\nFILE1=/update/readme.txt\n");
+  Serve("/update/readme.txt", std::string(20'000, 'r'));
+  WriteFile(m_install.Path() / "readme.txt", "old");
+  UpdateServer server(m_serverRoot.Path());
+  auto dialog = MakeDialog(server.Port());
+  ASSERT_TRUE(dialog->Create());
+  dialog->Show();
+  DrainEvents();
+
+  EXPECT_STREQ(gtk_window_get_title(dialog->Window()), "Update");
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(dialog->Window())));
+  EXPECT_EQ(dialog->ListItemText(), "drayko 1.0");
+  EXPECT_EQ(dialog->StatusText(), "发现新的版本:drayko 1.1");
+  EXPECT_EQ(Label(dialog->WizardButton()), "更新(_U)");
+  EXPECT_TRUE(gtk_button_get_use_underline(dialog->WizardButton()));
+  EXPECT_EQ(Label(dialog->CancelButton()), "取消(_C)");
+  EXPECT_TRUE(gtk_widget_has_default(GTK_WIDGET(dialog->WizardButton())));
+  EXPECT_EQ(gtk_window_get_icon(dialog->Window()) != nullptr, true);
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-dialog-newer.png");
+
+  gtk_button_clicked(dialog->WizardButton());
+  DrainEvents();
+  EXPECT_EQ(dialog->StatusText(), "完成更新！");
+  EXPECT_EQ(Label(dialog->WizardButton()), "完成(_O)");
+  EXPECT_EQ(dialog->ListItemText(), "drayko 1.1");
+  EXPECT_DOUBLE_EQ(dialog->ProgressFraction(), 1.0);
+  EXPECT_EQ(ReadFile(m_install.Path() / "readme.txt"), std::string(20'000, 'r'));
+  EXPECT_EQ(m_clients->started, std::vector<std::filesystem::path>{m_install.Path() / "drayko.exe"});
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-dialog-done.png");
+
+  EXPECT_FALSE(dialog->Ended());
+  gtk_button_clicked(dialog->WizardButton());
+  EXPECT_TRUE(dialog->Ended());
+  EXPECT_EQ(dialog->Result(), CUpdateDlg::IDOK);
+}
+
+TEST_F(UpdaterDialog, NothingNewerEndsBeforeTheWindowIsShown) {
+  Serve("/update/update.ini", "[drayko]\nVERSION=1.0\n");
+  UpdateServer server(m_serverRoot.Path());
+  auto dialog = MakeDialog(server.Port());
+  EXPECT_FALSE(dialog->Create());
+  EXPECT_TRUE(dialog->Ended());
+  EXPECT_EQ(dialog->StatusText(), "您现在用的版本已是最新的！");
+  EXPECT_FALSE(std::filesystem::exists(Cache() / "update.ini"));
+}
+
+TEST_F(UpdaterDialog, AFailedCheckKeepsTheNextButtonAndCancelEnds) {
+  const int port = UnusedPort();
+  auto dialog = MakeDialog(port);
+  ASSERT_TRUE(dialog->Create());
+  dialog->Show();
+  DrainEvents();
+  EXPECT_EQ(dialog->StatusText(), "连接服务器失败！");
+  EXPECT_EQ(Label(dialog->WizardButton()), "下一步(_N)");
+  EXPECT_EQ(dialog->ListItemText(), "drayko 1.0");
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-dialog-no-server.png");
+
+  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\n");
+  UpdateServer server(m_serverRoot.Path(), "127.0.0.1", port);
+  gtk_button_clicked(dialog->WizardButton());
+  EXPECT_EQ(dialog->StatusText(), "发现新的版本:drayko 1.1");
+  EXPECT_EQ(Label(dialog->WizardButton()), "更新(_U)");
+
+  gtk_button_clicked(dialog->CancelButton());
+  EXPECT_TRUE(dialog->Ended());
+  EXPECT_EQ(dialog->Result(), CUpdateDlg::IDCANCEL);
+}
+
+TEST_F(UpdaterDialog, AsksBeforeEndingTheRunningClient) {
+  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\n");
+  UpdateServer server(m_serverRoot.Path());
+  m_processes = {{4242, "drayko.exe", m_install.Path() / "drayko.exe"}};
+  for (const GtkResponseType answer : {GTK_RESPONSE_OK, GTK_RESPONSE_CANCEL}) {
+    auto dialog = MakeDialog(server.Port());
+    ASSERT_TRUE(dialog->Create());
+    dialog->Show();
+    BoxAnswerer answerer(answer);
+    gtk_button_clicked(dialog->WizardButton());
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    const SeenBox& box = answerer.Seen()[0];
+    EXPECT_EQ(box.title, "update");
+    EXPECT_EQ(box.text, "drayko已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
+    EXPECT_EQ(box.buttons, (std::vector<std::string>{"确定", "取消"}));
+    EXPECT_EQ(m_clients->terminated,
+              answer == GTK_RESPONSE_OK ? std::vector<int>{4242} : std::vector<int>{});
+    EXPECT_EQ(dialog->StatusText(), "完成更新！");
+  }
+}
+
+TEST_F(UpdaterDialog, AHeldTemporaryFileStopsWithTheFileInUseBox) {
+  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\nFILE1=/update/held.txt\n");
+  Serve("/update/held.txt", "new");
+  std::filesystem::create_directories(m_install.Path() / "held.txt.upg");
+  UpdateServer server(m_serverRoot.Path());
+  auto dialog = MakeDialog(server.Port());
+  ASSERT_TRUE(dialog->Create());
+  dialog->Show();
+  BoxAnswerer answerer(GTK_RESPONSE_OK);
+  gtk_button_clicked(dialog->WizardButton());
+  ASSERT_EQ(answerer.Seen().size(), 1u);
+  EXPECT_EQ(answerer.Seen()[0].type, GTK_MESSAGE_ERROR);
+  EXPECT_EQ(answerer.Seen()[0].text, "写文件" + (m_install.Path() / "held.txt").string() +
+                                         "错误！\n文件正在使用中，请先关闭程序！");
+  EXPECT_EQ(Label(dialog->WizardButton()), "完成(_O)");
+  EXPECT_EQ(dialog->StatusText(), "正在下载文件：/update/held.txt");
+  EXPECT_EQ(settings::Read("drayko", "VERSION", "<none>", 128), "<none>");
+}
+
+TEST_F(UpdaterDialog, CancelDuringADownloadStopsIt) {
+  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\nFILE1=/update/big.txt\n");
+  Serve("/update/big.txt", std::string(4'000'000, 'b'));
+  WriteFile(m_install.Path() / "big.txt", "old");
+  UpdateServer server(m_serverRoot.Path());
+  auto dialog = MakeDialog(server.Port());
+  ASSERT_TRUE(dialog->Create());
+  dialog->Show();
+  // The press of Cancel waits in the event queue and is dispatched between two pieces.
+  g_idle_add(+[](gpointer button) -> gboolean {
+    gtk_button_clicked(GTK_BUTTON(button));
+    return G_SOURCE_REMOVE;
+  }, dialog->CancelButton());
+  gtk_button_clicked(dialog->WizardButton());
+  EXPECT_TRUE(dialog->Ended());
+  EXPECT_EQ(dialog->Result(), CUpdateDlg::IDCANCEL);
+  EXPECT_EQ(ReadFile(m_install.Path() / "big.txt"), "old");
+  EXPECT_FALSE(std::filesystem::exists(m_install.Path() / "big.txt.upg"));
+  EXPECT_EQ(settings::Read("drayko", "VERSION", "<none>", 128), "<none>");
+}
+
+}  // namespace
+}  // namespace drayko::test

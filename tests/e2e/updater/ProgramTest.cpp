@@ -1,0 +1,218 @@
+// update.exe itself, under X, against a loopback server at the build's version-file address.
+#include "E2eSupport.h"
+#include "Http.h"
+#include "IniFile.h"
+
+#include <fstream>
+
+namespace drayko::test {
+namespace {
+
+class UpdaterProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    const auto url = platform::ParseUrl(DRAYKO_UPDATE_URL);
+    ASSERT_TRUE(url);
+    m_url = *url;
+    const char* home = std::getenv("HOME");
+    m_oldHome = home != nullptr ? home : "";
+    setenv("HOME", m_home.Path().c_str(), 1);
+    unsetenv("XDG_CACHE_HOME");
+
+    std::filesystem::copy_file(DRAYKO_UPDATE_EXE, Updater());
+    TestPki::Get().Sign(Updater(), "publisher");
+    std::filesystem::copy_file(DRAYKO_STANDIN_CLIENT, Folder() / "drayko.exe");
+    m_oldClient = ReadFile(Folder() / "drayko.exe");
+    m_newClient = m_serverRoot.Path() / "newclient";
+    std::filesystem::copy_file(DRAYKO_STANDIN_CLIENT, m_newClient);
+  }
+
+  void TearDown() override {
+    // Clients the updater started are ours to end: only stand-ins running from our folder.
+    std::istringstream log(ReadFile(Folder() / "client.log"));
+    for (std::string word, pid, exe; log >> word >> pid >> exe;) {
+      std::error_code error;
+      const auto running = std::filesystem::read_symlink("/proc/" + pid + "/exe", error);
+      if (!error && running.parent_path() == Folder()) kill(std::stoi(pid), SIGKILL);
+    }
+    setenv("HOME", m_oldHome.c_str(), 1);
+  }
+
+  std::filesystem::path Folder() const { return m_install.Path(); }
+  std::filesystem::path Updater() const { return Folder() / "update.exe"; }
+  std::filesystem::path Copy() const { return m_home.Path() / ".cache" / "drayko" / "update.ini"; }
+  std::string RecordedVersion() const {
+    return ini::GetProfileString(m_home.Path() / ".draykodataconfig", "drayko", "VERSION", "<none>",
+                                 128);
+  }
+  std::size_t ClientStarts() const {
+    const std::string log = ReadFile(Folder() / "client.log");
+    return std::size_t(std::count(log.begin(), log.end(), '\n'));
+  }
+
+  void Serve(const std::string& path, const std::string& content) {
+    WriteFile(m_serverRoot.Path() / path.substr(1), content);
+  }
+  void ServeVersionFile(const std::string& content) { Serve(m_url.object, content); }
+  // The new client, signed by `signer` ("" leaves it unsigned).
+  void ServeClient(const std::string& signer) {
+    std::filesystem::copy_file(DRAYKO_STANDIN_CLIENT, m_newClient,
+                               std::filesystem::copy_options::overwrite_existing);
+    if (!signer.empty()) TestPki::Get().Sign(m_newClient, signer);
+    Serve("/update/drayko.exe", ReadFile(m_newClient));
+  }
+  void StartServer() { m_server = std::make_unique<UpdateServer>(m_serverRoot.Path(), m_url.host, m_url.port); }
+
+  std::string WaitForDialog(Child& updater) {
+    std::string window;
+    WaitFor([&] {
+      const auto windows = VisibleWindows("^Update$");
+      if (!windows.empty()) window = windows.front();
+      return !window.empty() || !updater.Running();
+    });
+    return window;
+  }
+  // Presses the default button until the updater has ended: the first press runs the action
+  // the button offers, presses during an action are dropped, and "完成(&O)" ends the program.
+  bool PressReturnUntilEnd(Child& updater, const std::string& window) {
+    return WaitFor([&] {
+      if (!updater.Running()) return true;
+      PressReturn(window);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return !updater.Running();
+    }, std::chrono::seconds(60));
+  }
+
+  TempDir m_home;
+  TempDir m_install;
+  TempDir m_serverRoot;
+  platform::ParsedUrl m_url;
+  std::string m_oldHome;
+  std::string m_oldClient;
+  std::filesystem::path m_newClient;
+  std::unique_ptr<UpdateServer> m_server;
+};
+
+TEST_F(UpdaterProgram, NothingNewerEndsWithoutAWindowAndRemovesTheCopy) {
+  ServeVersionFile("[drayko]\nVERSION=1.0\nFILE1=/update/drayko.exe\n");
+  ServeClient("publisher");
+  StartServer();
+  Child updater(Updater(), Folder());
+  bool windowSeen = false;
+  ASSERT_TRUE(WaitFor([&] {
+    windowSeen = windowSeen || !VisibleWindows("^Update$").empty();
+    return !updater.Running();
+  }));
+  EXPECT_FALSE(windowSeen);
+  ASSERT_TRUE(WIFEXITED(*updater.Status()));
+  EXPECT_EQ(WEXITSTATUS(*updater.Status()), 0);
+  EXPECT_EQ(m_server->Requests(1).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(Copy()));
+  EXPECT_TRUE(std::filesystem::exists(Copy().parent_path()));
+  EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), m_oldClient);
+  EXPECT_EQ(RecordedVersion(), "<none>");
+}
+
+TEST_F(UpdaterProgram, UpdateReplacesTheClientRecordsTheVersionAndStartsIt) {
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+  ServeClient("publisher");
+  StartServer();
+  Child updater(Updater(), Folder());
+  const std::string window = WaitForDialog(updater);
+  ASSERT_FALSE(window.empty()) << "no dialog";
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-newer.png");
+  EXPECT_TRUE(std::filesystem::exists(Copy()));
+
+  PressReturn(window);
+  ASSERT_TRUE(WaitFor([&] { return RecordedVersion() == "1.1" && ClientStarts() == 1; }));
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-done.png");
+  EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), ReadFile(m_newClient));
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
+  EXPECT_FALSE(std::filesystem::exists(Copy()));
+  EXPECT_NE(ReadFile(Folder() / "client.log").find(" " + (Folder() / "drayko.exe").string()),
+            std::string::npos);
+  ASSERT_TRUE(PressReturnUntilEnd(updater, window));
+  EXPECT_EQ(WEXITSTATUS(*updater.Status()), 0);
+}
+
+TEST_F(UpdaterProgram, ARunningClientIsFoundAndEndedAfterOk) {
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+  ServeClient("publisher");
+  StartServer();
+  Child client(Folder() / "drayko.exe", Folder());
+  ASSERT_TRUE(WaitFor([&] { return ClientStarts() == 1; }));
+  Child updater(Updater(), Folder());
+  const std::string window = WaitForDialog(updater);
+  ASSERT_FALSE(window.empty()) << "no dialog";
+
+  PressReturn(window);
+  std::string box;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& id : VisibleWindows("^update$")) {
+      if (id != window) box = id;
+    }
+    return !box.empty();
+  })) << "no message box";
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-client-running.png");
+  EXPECT_TRUE(client.Running()) << "ended before the user agreed";
+
+  PressReturn(box);
+  ASSERT_TRUE(WaitFor([&] { return !client.Running(); }));
+  ASSERT_TRUE(WIFSIGNALED(*client.Status()));
+  EXPECT_EQ(WTERMSIG(*client.Status()), SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return RecordedVersion() == "1.1" && ClientStarts() == 2; }));
+  EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), ReadFile(m_newClient));
+  ASSERT_TRUE(PressReturnUntilEnd(updater, window));
+}
+
+TEST_F(UpdaterProgram, AClientNotSignedByOurPublisherStopsTheUpdate) {
+  for (const std::string signer : {"second", "impostor", ""}) {
+    SCOPED_TRACE("signed by [" + signer + "]");
+    ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+    ServeClient(signer);
+    StartServer();
+    Child updater(Updater(), Folder());
+    const std::string window = WaitForDialog(updater);
+    ASSERT_FALSE(window.empty()) << "no dialog";
+    ASSERT_TRUE(PressReturnUntilEnd(updater, window));
+    EXPECT_EQ(RecordedVersion(), "<none>");
+    EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), m_oldClient);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
+    EXPECT_TRUE(std::filesystem::exists(Copy()));
+    EXPECT_EQ(ClientStarts(), 0u);
+    m_server.reset();
+  }
+}
+
+TEST_F(UpdaterProgram, AnUnsignedUpdaterRefusesEveryProgramFile) {
+  std::filesystem::copy_file(DRAYKO_UPDATE_EXE, Updater(),
+                             std::filesystem::copy_options::overwrite_existing);
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+  ServeClient("publisher");
+  StartServer();
+  Child updater(Updater(), Folder());
+  const std::string window = WaitForDialog(updater);
+  ASSERT_FALSE(window.empty()) << "no dialog";
+  ASSERT_TRUE(PressReturnUntilEnd(updater, window));
+  EXPECT_EQ(RecordedVersion(), "<none>");
+  EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), m_oldClient);
+}
+
+TEST_F(UpdaterProgram, AServerThatDoesNotAnswerLeavesTheButtonForANewCheck) {
+  Child updater(Updater(), Folder());
+  const std::string window = WaitForDialog(updater);
+  ASSERT_FALSE(window.empty()) << "the failed check must show the dialog";
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-no-server.png");
+  EXPECT_FALSE(std::filesystem::exists(Copy()));
+
+  // The server comes up; the same button checks again, then updates, then ends.
+  ServeVersionFile("[drayko]\nVERSION=1.2\n");
+  StartServer();
+  ASSERT_TRUE(PressReturnUntilEnd(updater, window));
+  EXPECT_EQ(RecordedVersion(), "1.2");
+  EXPECT_EQ(m_server->Requests(1).front().path, m_url.object);
+}
+
+}  // namespace
+}  // namespace drayko::test
