@@ -56,6 +56,27 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// Pieces are collected before they go to the file: one write per 2048-byte piece made the
+// system calls, not the network, the limit of a download on a fast link.
+class PieceWriter {
+ public:
+  explicit PieceWriter(int fd) : m_fd(fd) { m_buffer.reserve(kBufferSize); }
+  bool Write(const char* data, std::size_t size) {
+    m_buffer.insert(m_buffer.end(), data, data + size);
+    return m_buffer.size() < kBufferSize || Flush();
+  }
+  bool Flush() {
+    const bool ok = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 256 * 1024;
+  int m_fd;
+  std::vector<char> m_buffer;
+};
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -241,6 +262,7 @@ bool Updater::DownloadFile(const std::string& serverPath) {
   };
 
   std::array<char, kPieceSize> piece{};
+  PieceWriter writer(file.Get());
   std::uint64_t received = 0;
   for (;;) {
     const auto count = request.Read(piece);
@@ -256,13 +278,13 @@ bool Updater::DownloadFile(const std::string& serverPath) {
       discard();
       return false;
     }
-    if (!WriteAll(file.Get(), piece.data(), *count)) {
+    if (!writer.Write(piece.data(), *count)) {
       discard();
       writeError();
       return false;
     }
   }
-  if (!file.Close()) {
+  if (!writer.Flush() || !file.Close()) {
     discard();
     writeError();
     return false;

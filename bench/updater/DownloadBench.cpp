@@ -1,0 +1,116 @@
+// Download throughput of the updater on loopback beside the curl command line: a 100 MB file
+// fetched by Updater::DownloadFile (2048-byte pieces, window events dispatched after each piece,
+// written to its temporary name and put in place) and by `curl -s -o`, from the same server.
+#include "Updater.h"
+
+#include <httplib.h>
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kFileSize = 100u * 1024 * 1024;
+constexpr int kRounds = 3;
+
+class BenchUi final : public drayko::updater::UpdateUi {
+ public:
+  explicit BenchUi(bool gtk) : m_gtk(gtk) {}
+  void SetStatus(const std::string&) override {}
+  void SetProgress(int) override {}
+  void SetListItem(const std::string&) override {}
+  void SetWizardStep(drayko::updater::WizardStep) override {}
+  void SetBusy(bool) override {}
+  bool ConfirmOkCancel(const std::string&) override { return false; }
+  void ShowMessage(const std::string& text) override { throw std::runtime_error(text); }
+  void ShowError(const std::string& text) override { throw std::runtime_error(text); }
+  bool DispatchPendingEvents(int limit) override {
+    for (int i = 0; m_gtk && i < limit && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+    return true;
+  }
+
+ private:
+  bool m_gtk;
+};
+
+class NoClients final : public drayko::updater::ClientControl {
+ public:
+  std::vector<drayko::platform::ProcessEntry> Processes() override { return {}; }
+  bool Terminate(int) override { return false; }
+  void Start(const std::filesystem::path&, const std::filesystem::path&) override {}
+};
+
+class TrustNothing final : public drayko::updater::ProgramVerifier {
+ public:
+  bool IsTrusted(const std::filesystem::path&) override { return false; }
+};
+
+double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+}  // namespace
+
+int main() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "drayko-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::filesystem::path dir = pattern;
+  const std::filesystem::path served = dir / "served";
+  const std::filesystem::path folder = dir / "install";
+  std::filesystem::create_directories(served);
+  std::filesystem::create_directories(folder);
+  {
+    std::string content(kFileSize, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = char((i * 2654435761u) >> 13);
+    std::ofstream(served / "big.bin", std::ios::binary) << content;
+  }
+
+  httplib::Server server;
+  server.set_mount_point("/update", served.string());
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  const bool gtk = gtk_init_check(nullptr, nullptr);
+  BenchUi ui(gtk);
+  NoClients clients;
+  TrustNothing verifier;
+  drayko::updater::Updater updater({"drayko", "1.0", "127.0.0.1", port, "/update/update.ini"},
+                                   {folder, dir / "cache"}, ui, clients, verifier);
+  updater.Prepare();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/update/big.bin";
+  const std::string curl = "curl -s -o '" + (dir / "curl.bin").string() + "' " + url;
+
+  double best = 1e9;
+  double bestCurl = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    std::ofstream(folder / "big.bin") << "old";
+    auto start = Clock::now();
+    if (!updater.DownloadFile("/update/big.bin")) return 1;
+    best = std::min(best, Seconds(Clock::now() - start));
+    if (std::filesystem::file_size(folder / "big.bin") != kFileSize) return 1;
+
+    start = Clock::now();
+    if (std::system(curl.c_str()) != 0) return 1;
+    bestCurl = std::min(bestCurl, Seconds(Clock::now() - start));
+  }
+  server.stop();
+  serving.join();
+  std::filesystem::remove_all(dir);
+
+  const double megabytes = double(kFileSize) / (1024 * 1024);
+  std::printf("file: %.0f MiB over loopback, best of %d rounds%s\n", megabytes, kRounds,
+              gtk ? ", window events dispatched between pieces" : ", no display");
+  std::printf("update.exe DownloadFile: %8.3f s  %8.1f MiB/s\n", best, megabytes / best);
+  std::printf("curl -s -o:              %8.3f s  %8.1f MiB/s\n", bestCurl, megabytes / bestCurl);
+  std::printf("ratio update.exe / curl: %8.2f\n", bestCurl / best);
+  return 0;
+}
