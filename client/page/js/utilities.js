@@ -134,3 +134,32 @@ function checkPackDate(field) {
 		}
 	}
 }
+
+/* Container numbers (ISO 6346): four letters, six serial digits and a check digit over the first
+   ten positions, each weighted by 2 to the power of its place; the letter values skip multiples of
+   11. A remainder of 10 is written as the check digit 0. */
+var con = {
+	letters_: "A10B12C13D14E15F16G17H18I19J20K21L23M24N25O26P27Q28R29S30T31U32V34W35X36Y37Z38",
+
+	letterToNumber: function (letter) {
+		var at = /^[A-Z]$/.test(letter) ? con.letters_.indexOf(letter) : -1;
+		return at < 0 ? 0 : parseInt(con.letters_.substr(at + 1, 2), 10);
+	},
+
+	check: function (field) {
+		var value = String(field.value == null ? "" : field.value).toUpperCase();
+		field.value = value;
+		if (value.length !== 11 || !/^[0-9]{7}$/.test(value.substr(4))) {
+			return false;
+		}
+		var sum = 0;
+		for (var i = 0; i < 10; i++) {
+			var digit = i < 4 ? con.letterToNumber(value.charAt(i)) : parseInt(value.charAt(i), 10);
+			if (digit === 0 && i < 4) {
+				return false;
+			}
+			sum += digit * Math.pow(2, i);
+		}
+		return sum % 11 % 10 === parseInt(value.charAt(10), 10);
+	}
+};
