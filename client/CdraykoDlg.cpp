@@ -116,6 +116,9 @@ void CdraykoDlg::CreateWebView() {
   WebKitSettings* settings = webkit_web_view_get_settings(m_view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // One fixed-size page of forms and lists: software rendering is fast enough and spares the
+  // memory of a GL context in every process.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // The engine shows no dialogs and no menus of its own.
   g_signal_connect(m_view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
