@@ -57,7 +57,10 @@ function getPriceList(reply, portAreaId, locationId) {
 		}
 		return template.split("__index__").join(String(index)).ReplaceNew(record);
 	});
-	list.children("ul.th__ul").after(rows.join(""));
+	var header = list.children("ul.th__ul").get(0);
+	if (header) {
+		header.insertAdjacentHTML("afterend", rows.join(""));
+	}
 }
 
 function showgzf(button) {
