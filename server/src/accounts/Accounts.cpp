@@ -31,7 +31,10 @@ User ReadUser(const store::Statement& row) {
 std::string StoredRoleIds(const std::vector<int>& roleIds) {
   std::string text;
   for (const int id : roleIds) {
-    text += (text.empty() ? "" : ",") + std::to_string(id);
+    if (!text.empty()) {
+      text += ',';
+    }
+    text += std::to_string(id);
   }
   return text;
 }
@@ -73,7 +76,15 @@ std::vector<int> ParseRoleIds(std::string_view text) {
 }
 
 std::string RoleIdsText(const std::vector<int>& roleIds) {
-  return roleIds.empty() ? std::string() : "," + StoredRoleIds(roleIds) + ",";
+  if (roleIds.empty()) {
+    return {};
+  }
+  std::string text(1, ',');
+  for (const int id : roleIds) {
+    text += std::to_string(id);
+    text += ',';
+  }
+  return text;
 }
 
 User Accounts::Add(const NewUser& user, std::int64_t now) {

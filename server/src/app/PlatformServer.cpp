@@ -38,6 +38,9 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
     return std::make_unique<httplib::ThreadPool>(kWorkerThreads).release();
   };
   m_http.set_keep_alive_max_count(kRequestsPerConnection);
+  // Headers and body go out in separate writes; without this, Nagle's algorithm holds the body
+  // back until the client's delayed acknowledgement, some 40 ms per reply.
+  m_http.set_tcp_nodelay(true);
   routes::RegisterSessionRoutes(m_router, m_context);
   routes::RegisterLoginRoutes(m_router, m_context);
   routes::RegisterCatalogueRoutes(m_router, m_context);
