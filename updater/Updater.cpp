@@ -249,9 +249,10 @@ bool Updater::DownloadFile(const std::string& serverPath) {
     m_ui.ShowError(std::string(texts::kWriteFileError) + localName->string() +
                    std::string(texts::kFileInUse));
   };
+  // Private and not executable until its signature has been checked.
   FileHandle file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                        0600));
-  if (!file.Valid() || fchmod(file.Get(), ModeFor(*localName)) != 0) {
+  if (!file.Valid() || fchmod(file.Get(), 0600) != 0) {
     writeError();
     return false;
   }
@@ -293,6 +294,7 @@ bool Updater::DownloadFile(const std::string& serverPath) {
     discard();
     return false;
   }
+  chmod(temporary.c_str(), ModeFor(*localName));
   if (unlink(localName->c_str()) == 0) {
     std::rename(temporary.c_str(), localName->c_str());
     m_ui.SetStatus(serverPath + std::string(texts::kFileDone));

@@ -214,5 +214,36 @@ TEST_F(UpdaterProgram, AServerThatDoesNotAnswerLeavesTheButtonForANewCheck) {
   EXPECT_EQ(m_server->Requests(1).front().path, m_url.object);
 }
 
+#ifdef DRAYKO_PLATFORM_SERVER
+// The stand-in platform server serves the update files from the update/ folder of its data
+// folder; update.exe updates from it as from any update server.
+TEST_F(UpdaterProgram, UpdatesFromTheStandInPlatformServer) {
+  const std::filesystem::path data = m_serverRoot.Path() / "data";
+  std::filesystem::create_directories(data / "update");
+  ServeClient("publisher");
+  std::filesystem::copy_file(m_newClient, data / "update" / "drayko.exe");
+  WriteFile(data / "update" / "update.ini", "[drayko]\r\nVERSION=1.1\r\nFILE1=/update/drayko.exe\r\n");
+  const std::filesystem::path launcher = m_serverRoot.Path() / "run-server.sh";
+  WriteFile(launcher, "#!/bin/sh\nexec '" DRAYKO_PLATFORM_SERVER "' --listen " + m_url.host + ":" +
+                          std::to_string(m_url.port) + " --data '" + data.string() +
+                          "' >server.log 2>&1\n");
+  std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+  Child server(launcher, m_serverRoot.Path());
+  ASSERT_TRUE(WaitFor([&] {
+    return ReadFile(m_serverRoot.Path() / "server.log").find("listening") != std::string::npos ||
+           !server.Running();
+  }));
+  ASSERT_TRUE(server.Running()) << ReadFile(m_serverRoot.Path() / "server.log");
+
+  Child updater(Updater(), Folder());
+  const std::string window = WaitForDialog(updater);
+  ASSERT_FALSE(window.empty()) << "no dialog";
+  ASSERT_TRUE(PressReturnUntilEnd(updater, window));
+  EXPECT_EQ(RecordedVersion(), "1.1");
+  EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), ReadFile(m_newClient));
+  EXPECT_EQ(ClientStarts(), 1u);
+}
+#endif
+
 }  // namespace
 }  // namespace drayko::test
