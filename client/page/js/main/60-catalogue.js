@@ -1,21 +1,8 @@
 /* Catalogues and the two popup pickers built on them: the location picker (province, city,
    district, township) and the option picker over one catalogue. Nothing coded is ever typed. */
 
-var provinceList = [];
-var allCityList = [];
-var allDistrictList = [];
-var allLocationList = [];
-var cityList = [];
-var districtList = [];
-var locationList = [];
-var customsTypeList = [];
-var isWeightList = [];
-var estimateGrossWeightList = [];
-var cyReservationList = [];
-var shippingTailList = [];
-var doubleContainerList = [];
-var containerTypeList = [];
-var terminalList = [];
+/* The catalogue lists themselves (provinceList, allCityList, customsTypeList, …) are client state
+   of the server access layer, which stores every reply; this file reads them. */
 
 /* The option last clicked on each level of the location picker. */
 var curProvince = null;
