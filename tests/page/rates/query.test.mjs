@@ -125,6 +125,21 @@ describe('rate query', () => {
     assert.deepEqual(await fieldValues(driver, ['price20GP_0', 'price45HQ_0', 'price20GP_1', 'price45HQ_1', 'price40GP_2', 'terminalName_0']),
       ['1200', '1800', 'null', '', '0', '南沙<b>二期</b>']);
 
+    // The chat link of a row opens the service chat (the title block's address) in a window of its own.
+    const opened = await driver.executeScript(`
+      const calls = [];
+      const realOpen = window.open;
+      window.open = (...args) => { calls.push(args); return null; };
+      try {
+        document.querySelectorAll('.queryprice_content_ul .content_li .qq_a')[2].click();
+        openServiceChat();
+      } finally {
+        window.open = realOpen;
+      }
+      return calls;`);
+    assert.deepEqual(opened.map(([address, name]) => [address, name]), [[opened[1][0], 'qqkefu2'], [opened[1][0], 'qqkefu']]);
+    assert.match(opened[0][2], /^height=0px,width=0px,top=100px,left=100px,toolbar=no,menubar=no,scrollbars=no,resizable=no,location=no,status=no$/);
+
     await driver.executeScript('getPriceList(arguments[0], "", "4403050001")', reply.slice(0, 1));
     assert.equal((await rateRows(driver)).length, 3, 'no rendering without a port-area id');
     await driver.executeScript('getPriceList([], "20", "4403050001")');
