@@ -40,6 +40,27 @@ describe('location picker', () => {
     assert.deepEqual(counts, [...server.map((list) => list.length), 0]);
   });
 
+  it("the three filters pick a parent's children from the whole catalogues, ids compared by value", async () => {
+    const [province, city, district] = place.map(([id]) => id);
+    const filtered = await driver.executeScript(`
+      const ids = (list, field) => list.map((record) => record[field]);
+      const [province, city, district] = arguments[0];
+      return {
+        cities: ids(getCityList(String(province)), 'cid'),
+        districts: ids(getDistrictList(String(city)), 'did'),
+        townships: ids(getLocationList(district), 'tid'),
+        fresh: getCityList(province) !== allCityList,
+        empty: [getCityList(''), getCityList(null), getDistrictList('9999'), getLocationList(undefined)].map((l) => l.length),
+      };`, [province, city, district]);
+    assert.deepEqual(filtered, {
+      cities: (await serverJson(`/assitantapi/get.city.list.jsonp?provinceId=${province}`)).map((c) => c.cid),
+      districts: (await serverJson(`/assitantapi/get.district.list.jsonp?cityId=${city}`)).map((d) => d.did),
+      townships: (await serverJson(`/assitantapi/get.location.list.jsonp?districtId=${district}`)).map((t) => t.tid),
+      fresh: true,
+      empty: [0, 0, 0, 0],
+    });
+  });
+
   it('walks the four levels, writing each id and name, and closes on the township', async () => {
     await driver.findElement(By.id('queryprice_search_cargoaddress')).click();
     await until(driver, "return !!document.getElementById('PoPy') && document.getElementById('PoPy').style.top !== ''", 'picker');
@@ -108,6 +129,24 @@ describe('location picker', () => {
     assert.deepEqual(await fieldValues(driver, hiddenIds('queryprice')), before);
     await driver.findElement(By.id('cColse')).click();
     assert.equal(await pickerState(driver), null);
+  });
+
+  it("the usual-address region input writes the form's unprefixed fields", async () => {
+    await driver.executeScript(`
+      const form = document.createElement('div');
+      form.id = 'region_fixture';
+      form.style.cssText = 'position:absolute;left:100px;top:300px;z-index:30';
+      form.innerHTML = '<input id="myzjhuseaddresslist_pcdl" readonly>' +
+        arguments[0].map((id) => '<input type="hidden" id="' + id + '">').join('');
+      document.body.appendChild(form);
+      const input = document.getElementById('myzjhuseaddresslist_pcdl');
+      input.addEventListener('click', (event) => SelCity(input, event));`, hiddenIds('x').map((id) => id.slice(2)));
+    const queryprice = await fieldValues(driver, hiddenIds('queryprice'));
+    await pickAddress(driver, 'myzjhuseaddresslist_pcdl', place.map(([, name]) => name));
+    assert.deepEqual(await fieldValues(driver, hiddenIds('x').map((id) => id.slice(2))),
+      place.flatMap(([id, name]) => [String(id), name]));
+    assert.deepEqual(await fieldValues(driver, hiddenIds('queryprice')), queryprice);
+    await driver.executeScript("document.getElementById('region_fixture').remove()");
   });
 
   it('opens under its field, and above a field near the bottom edge of the page', async () => {
