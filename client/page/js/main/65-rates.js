@@ -45,7 +45,8 @@ function getPriceList(reply, portAreaId, locationId) {
 	}
 	var address = $("#queryprice_search_cargoaddress").val();
 	var portArea = $("#queryprice_search_terminalCity_qp").val();
-	var template = $("#querpricelist_t_1").html();
+	// The template's indentation would put a text node between every two cells of every row.
+	var template = $("#querpricelist_t_1").html().replace(/>\s+</g, "><");
 	var terminals = document.getElementById("terminalId");
 	var rows = $.map(reply, function (row, index) {
 		// The index is filled first and literally, so "terminalId___index__" reads as the index.
