@@ -1,5 +1,6 @@
 // The dialog's texts and states, read from its widgets: CUpdateDlg runs in the test's own
 // process on the X display, against a loopback server.
+#include "CUpdateApp.h"
 #include "CUpdateDlg.h"
 #include "E2eSupport.h"
 #include "SettingsFile.h"
@@ -247,6 +248,32 @@ TEST_F(UpdaterDialog, CancelDuringADownloadStopsIt) {
   EXPECT_EQ(ReadFile(m_install.Path() / "big.txt"), "old");
   EXPECT_FALSE(std::filesystem::exists(m_install.Path() / "big.txt.upg"));
   EXPECT_EQ(settings::Read("drayko", "VERSION", "<none>", 128), "<none>");
+}
+
+TEST_F(UpdaterDialog, StartUpErrorsShowTheirBoxAndNoDialog) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // An empty version leaves two pieces.
+      {"", std::string("用法:update.exe 程序名 版本 版本文件 URL\n update.exe drayko 1.0 ") +
+               DRAYKO_UPDATE_URL},
+      // A blank in the version makes "beta" the URL.
+      {"1.0 beta", "版本文件URL应一http://开头!"},
+  };
+  for (const auto& [version, text] : cases) {
+    SCOPED_TRACE("VERSION=" + version);
+    ASSERT_TRUE(settings::Write("drayko", "VERSION", version));
+    BoxAnswerer answerer(GTK_RESPONSE_OK);
+    EXPECT_FALSE(CUpdateApp().InitInstance());
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].text, text);
+    EXPECT_EQ(answerer.Seen()[0].type, GTK_MESSAGE_ERROR);
+    EXPECT_EQ(answerer.Seen()[0].title, "update");
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(item->data)) &&
+                   g_strcmp0(gtk_window_get_title(GTK_WINDOW(item->data)), "Update") == 0);
+    }
+    g_list_free(windows);
+  }
 }
 
 }  // namespace
