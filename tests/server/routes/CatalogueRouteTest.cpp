@@ -1,0 +1,161 @@
+// Catalogue routes of the pickers and the rate query over the seed data.
+#include "ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace servertest {
+namespace {
+
+class CatalogueRouteTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_folder = std::make_unique<TempFolder>();
+    s_server = std::make_unique<ServerProcess>(s_folder->Path() / "data");
+  }
+  static void TearDownTestSuite() {
+    s_server.reset();
+    s_folder.reset();
+  }
+  static nlohmann::json Reply(const std::string& pathAndQuery) {
+    const auto separator = pathAndQuery.find('?') == std::string::npos ? "?" : "&";
+    const auto reply = s_server->Client().Get(pathAndQuery + separator + "callback=cb");
+    EXPECT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200) << pathAndQuery;
+    return ParseJsonp(reply->body).value;
+  }
+
+  static std::unique_ptr<TempFolder> s_folder;
+  static std::unique_ptr<ServerProcess> s_server;
+};
+
+std::unique_ptr<TempFolder> CatalogueRouteTest::s_folder;
+std::unique_ptr<ServerProcess> CatalogueRouteTest::s_server;
+
+nlohmann::json Find(const nlohmann::json& list, const char* field, const nlohmann::json& value) {
+  for (const auto& record : list) {
+    if (record.at(field) == value) {
+      return record;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(CatalogueRouteTest, RegionLevelsWalkDownByParentId) {
+  const auto provinces = Reply("/assitantapi/get.province.list.jsonp");
+  ASSERT_EQ(provinces, (nlohmann::json::parse(R"([{"pid":44,"pname":"广东省"}])")));
+
+  const auto cities = Reply("/assitantapi/get.city.list.jsonp?provinceId=44");
+  EXPECT_EQ(cities.size(), 21u);
+  EXPECT_EQ(Find(cities, "cid", 4419), (nlohmann::json{{"cid", 4419}, {"cname", "东莞市"}, {"provinceId", 44}}));
+
+  const auto districts = Reply("/assitantapi/get.district.list.jsonp?cityId=4403");
+  EXPECT_EQ(Find(districts, "did", 440306), (nlohmann::json{{"did", 440306}, {"dname", "宝安区"}, {"cityId", 4403}}));
+  for (const auto& district : districts) {
+    EXPECT_EQ(district.at("cityId"), 4403);
+  }
+
+  const auto towns = Reply("/assitantapi/get.location.list.jsonp?districtId=440306");
+  EXPECT_EQ(Find(towns, "tname", "沙井街道").at("did"), 440306);
+  EXPECT_EQ(towns.size(), 10u);
+}
+
+TEST_F(CatalogueRouteTest, EmptyParentGivesTheWholeLevelAndUnknownParentNothing) {
+  struct Case {
+    const char* route;
+    const char* parent;
+    std::size_t atLeast;
+  };
+  for (const auto& c : {Case{"city", "provinceId", 21}, Case{"district", "cityId", 150}, Case{"location", "districtId", 500}}) {
+    const std::string path = std::string("/assitantapi/get.") + c.route + ".list.jsonp?" + c.parent + "=";
+    EXPECT_GE(Reply(path).size(), c.atLeast) << c.route;
+    EXPECT_EQ(Reply(path + "999999"), nlohmann::json::array()) << c.route;
+    EXPECT_EQ(Reply(path + "abc"), nlohmann::json::array()) << c.route;
+    EXPECT_EQ(Reply(path + "44%20OR%201=1"), nlohmann::json::array()) << c.route;
+  }
+}
+
+TEST_F(CatalogueRouteTest, OptionCataloguesCarryTheirFields) {
+  EXPECT_EQ(Reply("/assitantapi/get.containertype.list.jsonp"),
+            nlohmann::json::parse(R"([{"containerTypeId":1,"typeName":"20GP"},{"containerTypeId":2,"typeName":"40GP"},
+                                     {"containerTypeId":3,"typeName":"40HQ"},{"containerTypeId":4,"typeName":"45HQ"}])"));
+  EXPECT_EQ(Reply("/assitantapi/get.customstype.list.jsonp"),
+            nlohmann::json::parse(R"([{"ctid":1,"ctname":"出口清关"},{"ctid":2,"ctname":"出口转关"},{"ctid":3,"ctname":"进口清关"}])"));
+  EXPECT_EQ(Reply("/assitantapi/get.isweight.list.jsonp"),
+            nlohmann::json::parse(R"([{"id":0,"name":"不过磅"},{"id":1,"name":"只过重磅"},{"id":2,"name":"空重都过磅"}])"));
+  const auto weights = Reply("/assitantapi/get.estimategrossweight.list.jsonp");
+  ASSERT_FALSE(weights.empty());
+  EXPECT_EQ(weights.at(0), (nlohmann::json{{"wg", 1}}));
+  for (const char* route : {"cyreservation", "shippingtail", "doublecontainer"}) {
+    const auto list = Reply(std::string("/assitantapi/get.") + route + ".list.jsonp");
+    ASSERT_GE(list.size(), 2u) << route;
+    for (const auto& record : list) {
+      EXPECT_TRUE(record.contains("id") && record.at("name").is_string()) << route;
+    }
+  }
+}
+
+TEST_F(CatalogueRouteTest, AllTerminalsOfBothPortAreas) {
+  const auto terminals = Reply("/api/get.all.terminal");
+  EXPECT_EQ(terminals.size(), 12u);
+  EXPECT_EQ(Find(terminals, "tid", 101).at("tname"), "盐田国际");
+  EXPECT_EQ(Find(terminals, "tid", 201).at("terminalCityId"), "20");
+}
+
+TEST_F(CatalogueRouteTest, PriceListHasOneRowPerTerminalOfThePortArea) {
+  // 长安镇 上沙社区 (Dongguan) from Shenzhen, parameters in the page's order.
+  const auto shenzhen = Reply("/assitantapi/getpricelist?id=0&terminalCityId=755&locationId=441923002&from=10");
+  ASSERT_EQ(shenzhen.size(), 5u);
+  for (const auto& row : shenzhen) {
+    for (const char* field : {"terminalId", "terminalName", "priceGp20", "priceGp40", "priceHq40", "priceGp4"}) {
+      EXPECT_TRUE(row.contains(field)) << field;
+    }
+    EXPECT_LT(row.at("priceGp20").get<int>(), row.at("priceGp40").get<int>());
+    EXPECT_LE(row.at("priceGp40").get<int>(), row.at("priceHq40").get<int>());
+    EXPECT_LT(row.at("priceHq40").get<int>(), row.at("priceGp4").get<int>());
+    EXPECT_EQ(row.at("priceGp20").get<int>() % 10, 0);
+  }
+  const auto guangzhou = Reply("/assitantapi/getpricelist?id=0&terminalCityId=20&locationId=441923002&from=10");
+  ASSERT_EQ(guangzhou.size(), 7u);
+  EXPECT_EQ(guangzhou.at(0).at("terminalName"), "南沙一期");
+}
+
+TEST_F(CatalogueRouteTest, FartherAddressesCostMore) {
+  // From Shekou: Nanshan's 蛇口街道 is next door, Huizhou's 淡水街道 far away.
+  const auto nearby = Reply("/assitantapi/getpricelist?id=0&terminalCityId=755&locationId=440305004&from=10");
+  const auto far = Reply("/assitantapi/getpricelist?id=0&terminalCityId=755&locationId=441303001&from=10");
+  const auto shekouNear = Find(nearby, "terminalId", 102);
+  const auto shekouFar = Find(far, "terminalId", 102);
+  ASSERT_FALSE(shekouNear.is_null());
+  ASSERT_FALSE(shekouFar.is_null());
+  EXPECT_LT(shekouNear.at("priceGp40").get<int>(), shekouFar.at("priceGp40").get<int>());
+}
+
+TEST_F(CatalogueRouteTest, PriceListWithoutCompleteInputIsEmpty) {
+  for (const char* query : {"id=0&terminalCityId=755&locationId=&from=10", "id=0&terminalCityId=&locationId=441923002&from=10",
+                            "id=0&terminalCityId=999&locationId=441923002&from=10",
+                            "id=0&terminalCityId=755&locationId=440306&from=10"}) {
+    EXPECT_EQ(Reply(std::string("/assitantapi/getpricelist?") + query), nlohmann::json::array()) << query;
+  }
+}
+
+TEST_F(CatalogueRouteTest, WorldPortListPages) {
+  const auto first = Reply("/api/query.world.port?ListType=100&pager.pageSize=10&pager.currentPage=1");
+  EXPECT_EQ(first.at("returnCode"), 1);
+  EXPECT_EQ(first.at("result").size(), 10u);
+  const auto& info = first.at("pageInfo");
+  EXPECT_GT(info.at("total").get<int>(), 300);
+  EXPECT_EQ(info.at("pages"), (info.at("total").get<int>() + 9) / 10);
+  EXPECT_EQ(info.at("pageSize"), 10);
+  EXPECT_EQ(info.at("currentPageInit"), 1);
+  const auto row = first.at("result").at(0);
+  for (const char* field : {"id", "portCode", "nameCn", "nameEn", "countryName", "routeName"}) {
+    EXPECT_TRUE(row.contains(field)) << field;
+  }
+  const auto second = Reply("/api/query.world.port?ListType=100&pager.pageSize=10&pager.currentPage=2");
+  EXPECT_NE(second.at("result").at(0).at("id"), row.at("id"));
+  const auto keyword = Reply("/api/query.world.port?pager.pageSize=10&pager.currentPage=1&search.worldPortNo=USL");
+  EXPECT_EQ(keyword.at("pageInfo").at("total"), 2);  // USLAX, USLGB
+}
+
+}  // namespace
+}  // namespace servertest
