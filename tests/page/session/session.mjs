@@ -24,8 +24,13 @@ export function loadScripts() {
 // A server with one uncertified shipper whose name is longer than five characters.
 export async function startAccountServer() {
   const server = await startServer();
-  server.command('user', 'add', '--mobile', mobile, '--password', password, '--name', '张三丰大侠客',
-    '--company', '深圳测试物流有限公司');
+  try {
+    server.command('user', 'add', '--mobile', mobile, '--password', password, '--name', '张三丰大侠客',
+      '--company', '深圳测试物流有限公司');
+  } catch (error) {
+    await server.stop();
+    throw error;
+  }
   return server;
 }
 
