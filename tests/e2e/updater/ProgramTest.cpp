@@ -188,6 +188,7 @@ TEST_F(UpdaterProgram, AClientNotSignedByOurPublisherStopsTheUpdate) {
 TEST_F(UpdaterProgram, AnUnsignedUpdaterRefusesEveryProgramFile) {
   std::filesystem::copy_file(DRAYKO_UPDATE_EXE, Updater(),
                              std::filesystem::copy_options::overwrite_existing);
+  RemoveSignature(Updater());
   ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
   ServeClient("publisher");
   StartServer();

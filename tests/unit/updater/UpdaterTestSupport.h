@@ -52,6 +52,17 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Cuts a signature appended by sign-programs.sh off `file`, leaving the program's own bytes.
+inline void RemoveSignature(const std::filesystem::path& file) {
+  const std::string bytes = ReadFile(file);
+  if (bytes.size() < 16 || bytes.compare(bytes.size() - 8, 8, "DRAYKSIG") != 0) return;
+  std::uint64_t length = 0;
+  for (std::size_t i = bytes.size() - 16; i < bytes.size() - 8; ++i) {
+    length = (length << 8) | static_cast<unsigned char>(bytes[i]);
+  }
+  std::filesystem::resize_file(file, bytes.size() - 16 - length);
+}
+
 inline void Run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
