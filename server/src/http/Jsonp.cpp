@@ -21,6 +21,14 @@ bool ParamsAreUtf8(const httplib::Request& request) {
   return true;
 }
 
+// Removes a session cookie set earlier in this reply; other cookies of the reply stay.
+void DropSessionCookie(httplib::Response& response) {
+  const std::string prefix = std::string(Sessions::kCookieName) + "=";
+  for (auto it = response.headers.begin(); it != response.headers.end();) {
+    it = (it->first == "Set-Cookie" && it->second.starts_with(prefix)) ? response.headers.erase(it) : std::next(it);
+  }
+}
+
 void Refuse(httplib::Response& response, int status, const char* text) {
   response.status = status;
   response.set_content(text, kTextType);
@@ -66,7 +74,7 @@ const std::optional<Session>& Call::CurrentSession() {
 void Call::OpenSession(std::int64_t userId) {
   CloseSession();
   const auto id = m_sessions.Open(userId);
-  m_response.headers.erase("Set-Cookie");
+  DropSessionCookie(m_response);
   m_response.set_header("Set-Cookie", Sessions::CookieFor(id));
   m_looked = true;
   m_session = m_sessions.Find(id);
@@ -77,7 +85,7 @@ void Call::CloseSession() {
   if (!id.empty()) {
     m_sessions.Close(id);
   }
-  m_response.headers.erase("Set-Cookie");
+  DropSessionCookie(m_response);
   m_response.set_header("Set-Cookie", Sessions::ExpiredCookie());
   m_looked = true;
   m_session.reset();

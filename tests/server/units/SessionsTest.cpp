@@ -1,5 +1,7 @@
 #include "http/Sessions.h"
 
+#include "http/Jsonp.h"
+
 #include "accounts/Accounts.h"
 #include "store/Migrations.h"
 
@@ -89,6 +91,46 @@ TEST(SessionCookie, HeaderParsingAndAttributes) {
   const auto cookie = Sessions::CookieFor("abc");
   EXPECT_EQ(cookie, "drayko_session=abc; Path=/; HttpOnly; Max-Age=1209600");
   EXPECT_NE(Sessions::ExpiredCookie().find("Max-Age=0"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SessionsTest, OpeningASessionReplacesOnlyTheSessionCookieOfTheReply) {
+  Sessions sessions(*m_db, [this] { return m_now; });
+  const auto previous = sessions.Open(m_userId);
+  httplib::Request request;
+  request.headers.emplace("Cookie", "drayko_session=" + previous);
+  httplib::Response response;
+  response.headers.emplace("Set-Cookie", "device=abc; Path=/");
+  server::http::Call call(request, response, sessions);
+  ASSERT_TRUE(call.CurrentSession());
+  call.OpenSession(m_userId);
+  std::vector<std::string> cookies;
+  for (const auto& [name, value] : response.headers) {
+    if (name == "Set-Cookie") {
+      cookies.push_back(value);
+    }
+  }
+  ASSERT_EQ(cookies.size(), 2u);
+  EXPECT_EQ(cookies[0], "device=abc; Path=/");
+  EXPECT_TRUE(cookies[1].starts_with("drayko_session=")) << cookies[1];
+  EXPECT_EQ(cookies[1].find(previous), std::string::npos);
+  EXPECT_FALSE(sessions.Find(previous));  // the replaced session is closed
+  ASSERT_TRUE(call.CurrentSession());
+  EXPECT_EQ(call.CurrentSession()->userId, m_userId);
+
+  call.CloseSession();
+  EXPECT_FALSE(call.CurrentSession());
+  cookies.clear();
+  for (const auto& [name, value] : response.headers) {
+    if (name == "Set-Cookie") {
+      cookies.push_back(value);
+    }
+  }
+  ASSERT_EQ(cookies.size(), 2u);
+  EXPECT_EQ(cookies[1], Sessions::ExpiredCookie());
 }
 
 }  // namespace
