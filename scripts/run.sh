@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the client.
+# Sets up, builds and runs the product: the stand-in platform server on loopback with a data
+# folder of its own, and the client pointed at it. The server stops when the client ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,4 +9,32 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "run: no display found (DISPLAY is not set). drayko is a desktop program: start it from a graphical session." >&2
   exit 1
 fi
-exec build/bin/drayko.exe
+
+server=build/bin/platform-server
+data="${DRAYKO_SERVER_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/drayko-server}"
+listen=$(sed -n 's/^DRAYKO_HOST:STRING=http:\/\///p' build/CMakeCache.txt)
+mkdir -p "$data"
+chmod 700 "$data"
+
+# A demo shipper, made once with a password of its own, kept readable by this user only.
+login_file="$data/demo-login.txt"
+if [[ ! -s "$login_file" ]]; then
+  password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | cut -c1-12)
+  printf '%s\n' "$password" | "$server" user add --mobile 13800138000 --name 演示用户 \
+    --company 深圳演示贸易有限公司 --certified --regtype 1001 --data "$data" >/dev/null
+  (umask 077 && printf 'mobile: 13800138000\npassword: %s\n' "$password" > "$login_file")
+fi
+
+"$server" --listen "$listen" --data "$data" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  curl -sf "http://$listen/api/get.user.session?callback=ready" >/dev/null && break
+  kill -0 "$server_pid" 2>/dev/null || { echo "run: the stand-in server did not start (is $listen in use?)" >&2; exit 1; }
+  sleep 0.1
+done
+
+echo "run: stand-in platform server on http://$listen, data in $data"
+echo "run: demo shipper account —"
+sed 's/^/  /' "$login_file"
+build/bin/drayko.exe
