@@ -125,6 +125,52 @@ describe('sign-in in the account centre', () => {
     assert.equal(await shown(driver, '#needauth_div'), false, 'once per run');
     assert.deepEqual(storedValues(client.home), ['', '']);
   });
+  test('the form\'s links and the switches show one account form at a time and drop the shield', async () => {
+    const forms = ['reriz_content_ul', 'reriz_login_ul', 'reriz_register_ul', 'reriz_forgetpwd_ul'];
+    const visibleForms = () => driver.executeScript(
+      "return arguments[0].filter((id) => getComputedStyle(document.getElementById(id)).display !== 'none')", forms);
+    const steps = [
+      ["$('.reriz_login_li a:contains(立即注册)').click()", ['reriz_register_ul']],
+      ['toLogin()', ['reriz_login_ul']],
+      ["$('.reriz_login_li a:contains(忘记密码)').click()", ['reriz_forgetpwd_ul']],
+      ['toRegister()', ['reriz_register_ul']],
+      ['toForgetPwd()', ['reriz_forgetpwd_ul']],
+      ['toLogin()', ['reriz_login_ul']],
+      ['toDrayko()', ['reriz_content_ul', 'reriz_login_ul']],
+      ['closeRerizLogin()', ['reriz_content_ul']],
+      ['toLogin()', ['reriz_login_ul']],
+    ];
+    for (const [step, expected] of steps) {
+      await driver.executeScript(`$('#queryprice_sheld_div').show(); ${step};`);
+      assert.deepEqual(await visibleForms(), expected, step);
+      if (step !== 'toDrayko()' && step !== 'closeRerizLogin()') {
+        assert.equal(await shown(driver, '#queryprice_sheld_div'), false, step);
+      }
+    }
+    await driver.executeScript("$('#queryprice_sheld_div').hide();");
+    assert.equal(await driver.executeScript('return isonline_'), 0);
+  });
+
+  test('a key reply that yields no encrypted text sends nothing and frees the guard', async () => {
+    await driver.sleep(1600);
+    await fill(driver, 'reriz', mobile, password, false);
+    await takeRequests(driver);
+    await driver.executeScript(`
+      window.__encrypt = RSAUtil.encryptWithKeyReply;
+      RSAUtil.encryptWithKeyReply = () => '';
+      document.getElementById('reriz_login_button').click();`);
+    try {
+      await until(driver, "return performance.getEntriesByType('resource').some((e) => e.name.includes('getpubkeys'))",
+        'key fetched');
+      await until(driver, 'return isSubmit === false', 'guard freed');
+      await driver.sleep(300);
+      const sent = (await takeRequests(driver)).filter((url) => url.includes('j_login'));
+      assert.deepEqual(sent, []);
+      assert.equal(await driver.executeScript('return isonline_'), 0);
+    } finally {
+      await driver.executeScript('RSAUtil.encryptWithKeyReply = window.__encrypt;');
+    }
+  });
 });
 
 describe('sign-in from the rate query\'s box', () => {
