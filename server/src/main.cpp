@@ -3,6 +3,7 @@
 #include "app/Options.h"
 #include "app/PlatformServer.h"
 #include "app/UserCommand.h"
+#include "orders/OrderCommand.h"
 
 #include <sodium.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <iostream>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
 
@@ -18,6 +20,8 @@ namespace {
 constexpr const char* kHelp =
     "usage: platform-server [--listen HOST:PORT] [--data DIR]\n"
     "       platform-server user add|list ...   (see platform-server user --help)\n"
+    "       platform-server wallet credit ...   (see platform-server wallet --help)\n"
+    "       platform-server order list ...      (see platform-server order --help)\n"
     "\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8848; port 0 picks a free one)\n"
     "  --data DIR          data folder: database, RSA key, update files\n"
@@ -79,10 +83,18 @@ int main(int argc, char** argv) {
     std::cerr << "libsodium could not be initialised\n";
     return 1;
   }
+  // The database and keys in the data folder are for this user's eyes only.
+  umask(077);
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (!args.empty() && args.front() == "user") {
       return server::app::RunUserCommand({args.begin() + 1, args.end()}, std::cin, std::cout, std::cerr);
+    }
+    if (!args.empty() && args.front() == "wallet") {
+      return server::orders::RunWalletCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    }
+    if (!args.empty() && args.front() == "order") {
+      return server::orders::RunOrderCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
     return Serve(args);
   } catch (const std::exception& error) {
