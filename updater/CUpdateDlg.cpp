@@ -54,20 +54,13 @@ DialogUnits MeasureDialogUnits(GtkWidget* widget) {
 }
 
 // The dialog's font is 宋体 9 pt; fontconfig falls back to the CJK face the system has.
-void ApplyDialogStyle(GtkWidget* window, int progressHeight) {
-  const std::string css =
-      ".drayko-update, .drayko-update * { font-family: \"SimSun\", \"宋体\", \"NSimSun\", "
-      "\"WenQuanYi Micro Hei\", sans-serif; font-size: 9pt; }\n"
-      ".drayko-update button { padding: 0 4px; min-height: 0; min-width: 0; }\n"
-      ".drayko-update progressbar { border: 1px solid #a0a0a0; }\n"
-      ".drayko-update progressbar trough, .drayko-update progressbar progress { min-height: " +
-      std::to_string(progressHeight) + "px; border-radius: 0; }\n";
-  std::unique_ptr<GtkCssProvider, GObjectUnref> provider(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window),
-                                            GTK_STYLE_PROVIDER(provider.get()),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  gtk_style_context_add_class(gtk_widget_get_style_context(window), "drayko-update");
+std::string DialogStyle(int progressHeight) {
+  return ".drayko-update, .drayko-update * { font-family: \"SimSun\", \"宋体\", \"NSimSun\", "
+         "\"WenQuanYi Micro Hei\", sans-serif; font-size: 9pt; }\n"
+         ".drayko-update button { padding: 0 4px; min-height: 0; min-width: 0; }\n"
+         ".drayko-update progressbar { border: 1px solid #a0a0a0; }\n"
+         ".drayko-update progressbar trough, .drayko-update progressbar progress { min-height: " +
+         std::to_string(progressHeight) + "px; border-radius: 0; }\n";
 }
 
 // Icon 128: a download arrow on a blue tile.
@@ -144,9 +137,17 @@ void CUpdateDlg::CreateControls() {
   if (m_parent != nullptr) gtk_window_set_transient_for(window, m_parent);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
-  ApplyDialogStyle(m_window.get(), 0);
+  // The units are measured in the dialog's font; the progress bar's height depends on them.
+  m_style.reset(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(m_style.get(), DialogStyle(0).c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(m_window.get()),
+                                            GTK_STYLE_PROVIDER(m_style.get()),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_style_context_add_class(gtk_widget_get_style_context(m_window.get()), "drayko-update");
   const DialogUnits units = MeasureDialogUnits(m_window.get());
-  ApplyDialogStyle(m_window.get(), units.Y(kProgressRect.height) - 2);
+  gtk_css_provider_load_from_data(m_style.get(),
+                                  DialogStyle(units.Y(kProgressRect.height) - 2).c_str(), -1,
+                                  nullptr);
 
   // A layout clips what does not fit, as a dialog's controls are clipped by their rectangles.
   GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
@@ -288,6 +289,10 @@ void CUpdateDlg::EndDialog(int result) {
 }
 
 void CUpdateDlg::DestroyWindow() {
+  if (m_window && m_style) {
+    gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(m_window.get()),
+                                                 GTK_STYLE_PROVIDER(m_style.get()));
+  }
   m_window.reset();
   m_statusLabel = m_progress = m_wizardButton = m_cancelButton = nullptr;
   m_listItems = nullptr;

@@ -87,6 +87,7 @@ class CUpdateDlg final : public drayko::updater::UpdateUi {
   drayko::updater::Updater m_updater;
   std::string m_status;
   std::unique_ptr<GdkPixbuf, GObjectUnref> m_hIcon;
+  std::unique_ptr<GtkCssProvider, GObjectUnref> m_style;
   std::unique_ptr<GtkWidget, WidgetDestroy> m_window;
   // Widgets inside the window, owned by it.
   GtkListStore* m_listItems = nullptr;

@@ -81,8 +81,9 @@ std::unique_ptr<CMS_ContentInfo, CmsFree> ParseSignature(std::string_view der) {
 
 // The one certificate the signature was made with, when the signature matches the content.
 std::unique_ptr<X509, X509Free> VerifiedSigner(CMS_ContentInfo* cms, std::string_view content) {
+  if (content.size() > std::size_t(INT32_MAX)) return nullptr;
   std::unique_ptr<BIO, BioFree> data(BIO_new_mem_buf(content.data(), int(content.size())));
-  if (!data || content.size() > std::size_t(INT32_MAX)) return nullptr;
+  if (!data) return nullptr;
   // The certificate chain is checked below against our own roots, not the S/MIME defaults.
   if (CMS_verify(cms, nullptr, nullptr, data.get(), nullptr,
                  CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1) {
