@@ -12,6 +12,7 @@ packages=(
   librsvg2-bin imagemagick fonts-wqy-microhei
   xvfb xauth xdotool trayer openbox wmctrl x11-utils dbus-daemon dbus-x11 curl
   sqlite3
+  openssl
   nginx wrk
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
