@@ -200,13 +200,15 @@ void CUpdateDlg::CreateControls() {
                      return TRUE;
                    }),
                    this);
-  // Enter presses the default button and Escape cancels, wherever the focus is.
+  // Escape cancels; Enter presses the focused button, or the default button when the focus is
+  // elsewhere (the list).
   g_signal_connect(window, "key-press-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, CUpdateDlg* self) -> gboolean {
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, CUpdateDlg* self) -> gboolean {
                      if (event->keyval == GDK_KEY_Escape) {
                        self->OnCancel();
                        return TRUE;
                      }
+                     if (GTK_IS_BUTTON(gtk_window_get_focus(GTK_WINDOW(widget)))) return FALSE;
                      if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
                        if (gtk_widget_is_sensitive(self->m_wizardButton)) {
                          gtk_button_clicked(self->WizardButton());

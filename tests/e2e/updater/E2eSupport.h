@@ -54,9 +54,11 @@ bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seco
   return condition();
 }
 
-inline void PressReturn(const std::string& window) {
-  Output("xdotool windowfocus --sync " + window + " key Return 2>/dev/null");
+inline void PressKey(const std::string& window, const std::string& key) {
+  Output("xdotool windowfocus --sync " + window + " key " + key + " 2>/dev/null");
 }
+
+inline void PressReturn(const std::string& window) { PressKey(window, "Return"); }
 
 inline void Screenshot(const std::filesystem::path& file) {
   Output("import -window root '" + file.string() + "' 2>/dev/null");

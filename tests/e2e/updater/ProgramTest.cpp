@@ -166,6 +166,28 @@ TEST_F(UpdaterProgram, ARunningClientIsFoundAndEndedAfterOk) {
   ASSERT_TRUE(PressReturnUntilEnd(updater, window));
 }
 
+TEST_F(UpdaterProgram, TheButtonsAnswerTheirMnemonicsAndEscapeCancels) {
+  ServeVersionFile("[drayko]\nVERSION=1.1\n");
+  StartServer();
+  {
+    Child updater(Updater(), Folder());
+    const std::string window = WaitForDialog(updater);
+    ASSERT_FALSE(window.empty()) << "no dialog";
+    PressKey(window, "Escape");
+    ASSERT_TRUE(WaitFor([&] { return !updater.Running(); }));
+    EXPECT_EQ(RecordedVersion(), "<none>");
+  }
+  {
+    Child updater(Updater(), Folder());
+    const std::string window = WaitForDialog(updater);
+    ASSERT_FALSE(window.empty()) << "no dialog";
+    PressKey(window, "alt+u");
+    ASSERT_TRUE(WaitFor([&] { return RecordedVersion() == "1.1"; }));
+    PressKey(window, "alt+c");
+    ASSERT_TRUE(WaitFor([&] { return !updater.Running(); }));
+  }
+}
+
 TEST_F(UpdaterProgram, AClientNotSignedByOurPublisherStopsTheUpdate) {
   for (const std::string signer : {"second", "impostor", ""}) {
     SCOPED_TRACE("signed by [" + signer + "]");
