@@ -144,7 +144,9 @@ bool Updater::Pump() {
 
 bool Updater::WriteVersionFileCopy(platform::HttpRequest& request) {
   std::error_code error;
-  std::filesystem::create_directories(m_places.cacheFolder, error);
+  if (std::filesystem::create_directories(m_places.cacheFolder, error)) {
+    std::filesystem::permissions(m_places.cacheFolder, std::filesystem::perms::owner_all, error);
+  }
   const std::filesystem::path copy = VersionFileCopy();
   FileHandle file(open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.Valid()) return false;

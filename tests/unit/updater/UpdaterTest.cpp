@@ -134,9 +134,11 @@ TEST_F(UpdaterRun, NewerVersionIsOfferedAndTheCopyKept) {
     EXPECT_EQ(m_ui.step, WizardStep::Update);
     EXPECT_EQ(test::ReadFile(Copy()), "[drayko]\nVERSION=" + offered + "\n");
   }
-  // The copy is private to the user.
+  // The copy and the folder made for it are private to the user.
   EXPECT_EQ(std::filesystem::status(Copy()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(Cache()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
 }
 
 TEST_F(UpdaterRun, ServerThatDoesNotAnswerLeavesTheButtonForANewCheck) {
