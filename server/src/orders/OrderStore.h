@@ -1,0 +1,53 @@
+#pragma once
+
+#include "accounts/Accounts.h"
+#include "orders/OrderRecord.h"
+#include "store/Database.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace server::orders {
+
+// What a company must keep in its wallet after paying an order from it.
+inline constexpr int kWalletDeposit = 200;
+
+struct PlacedOrder {
+  std::int64_t id = 0;
+  std::string orderNo;
+  int totalFee = 0;
+};
+
+struct OrderSummary {
+  std::string orderNo;
+  std::string companyName;
+  std::string userMobile;
+  std::string terminalName;
+  std::string containers;  // "20GPx2 40HQx1"
+  int totalFee = 0;
+  int payType = 0;
+  int status = 0;
+  std::int64_t createdAt = 0;
+};
+
+// Checks everything the order names against the store, prices it with the platform's own
+// model, and stores it with its containers, fee, addresses and first status in one
+// transaction, together with the wallet payment. The user must be a certified shipper.
+PlacedOrder PlaceOrder(store::Database& db, const accounts::User& user, const OrderRequest& order, std::int64_t now);
+
+// The company's wallet balance in yuan (0 for a company that never had one).
+int WalletBalance(store::Database& db, std::int64_t organisationId);
+
+// Adds a positive amount to the wallet of the company with this name; returns the new balance.
+// Throws OrderError for an unknown company or an amount that is not positive.
+int CreditWallet(store::Database& db, const std::string& companyName, int amount, const std::string& note,
+                 std::int64_t now);
+
+// Every order, newest first.
+std::vector<OrderSummary> ListOrders(store::Database& db);
+
+// The order number of an order: "DK", the platform's local date of creation and the order's id.
+std::string OrderNumber(std::int64_t id, std::int64_t createdAt);
+
+}  // namespace server::orders

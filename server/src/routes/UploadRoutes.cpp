@@ -1,0 +1,248 @@
+#include "routes/OrderRoutes.h"
+
+#include "orders/Documents.h"
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+
+namespace server::routes {
+
+namespace {
+
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
+constexpr const char* kPagePath = "/zs1/zs_up_order.htm";
+constexpr const char* kRemovePath = "/zs1/zs_up_order.htm/remove";
+
+std::string Html(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The parameters the page is opened with, checked; the list's class falls back to the default.
+struct UploadForm {
+  std::string token;
+  std::string mobile;
+  std::string listClass;
+
+  static UploadForm From(const httplib::Request& request) {
+    UploadForm form{request.get_param_value("token"), request.get_param_value("mobile"),
+                    request.get_param_value("class")};
+    if (!orders::IsFormId(form.listClass)) {
+      form.listClass = "newpic_file_div";
+    }
+    return form;
+  }
+
+  std::string Query() const {
+    return "token=" + httplib::detail::encode_query_param(token) + "&mobile=" +
+           httplib::detail::encode_query_param(mobile) + "&class=" + httplib::detail::encode_query_param(listClass);
+  }
+};
+
+// Messages shown after a post, by the code the redirect carries; nothing the client sent is echoed.
+const std::map<std::string, std::string>& Notices() {
+  static const std::map<std::string, std::string> notices = {
+      {"uploaded", "上传成功"},
+      {"removed", "已删除"},
+      {"toolarge", "文件不能超过5MB"},
+      {"badtype", "只能上传PDF、JPG、PNG、Word或Excel文件"},
+      {"full", "每个订单最多上传20个文件"},
+      {"missing", "请选择文件"},
+      {"failed", "上传失败,请稍后重试"},
+  };
+  return notices;
+}
+
+// The signed-in user the page was opened for: the session's user, and the mobile the page names.
+std::optional<accounts::User> UploadUser(const httplib::Request& request, httplib::Response& response,
+                                         Context& context, const UploadForm& form) {
+  http::Call call(request, response, context.sessions);
+  const auto& session = call.CurrentSession();
+  if (!session || !orders::IsFormId(form.token)) {
+    return std::nullopt;
+  }
+  auto user = context.accounts.FindById(session->userId);
+  if (!user || user->status != 1 || user->mobile != form.mobile) {
+    return std::nullopt;
+  }
+  return user;
+}
+
+std::string SizeText(std::int64_t bytes) {
+  char text[32];
+  if (bytes >= 1024 * 1024) {
+    std::snprintf(text, sizeof text, "%.1fMB", static_cast<double>(bytes) / (1024 * 1024));
+  } else {
+    std::snprintf(text, sizeof text, "%.1fKB", static_cast<double>(bytes) / 1024);
+  }
+  return text;
+}
+
+std::string PageHtml(const UploadForm& form, const std::vector<orders::Document>* documents, const std::string& notice) {
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>上传文件</title><style>"
+      "body{margin:0;font:12px 'WenQuanYi Micro Hei',sans-serif;color:#555}"
+      ".bar{height:30px;line-height:30px}.notice{margin-left:12px;color:#ff8c00}"
+      ".pick{display:inline-block;padding:0 12px;background:#4eb7eb;color:#fff;border-radius:3px;cursor:pointer}"
+      ".pick input{display:none}ul{margin:0;padding:0;list-style:none}"
+      "li{display:inline-block;margin:4px 8px 0 0;padding:2px 6px;border:1px solid #ddd;border-radius:3px}"
+      "li form{display:inline}li button{border:0;background:none;color:#f60;cursor:pointer}"
+      "</style></head><body>";
+  if (!documents) {
+    return html + "<div class=\"bar\">请先登录后上传文件</div></body></html>";
+  }
+  const auto query = Html(form.Query());
+  html += "<form class=\"bar\" method=\"post\" enctype=\"multipart/form-data\" action=\"" + std::string(kPagePath) +
+          "?" + query + "\"><label class=\"pick\">选择文件<input type=\"file\" name=\"file\" id=\"upload_file\" "
+          "accept=\".pdf,.jpg,.jpeg,.png,.doc,.docx,.xls,.xlsx\" onchange=\"this.form.submit()\"></label>"
+          "<span class=\"notice\">" + Html(notice) + "</span></form>";
+  html += "<ul class=\"" + Html(form.listClass) + "\">";
+  for (const auto& document : *documents) {
+    html += "<li data-id=\"" + std::to_string(document.id) + "\"><span class=\"doc_name\">" + Html(document.fileName) +
+            "</span> (" + SizeText(document.size) + ")<form method=\"post\" action=\"" + kRemovePath + "?" + query +
+            "&amp;doc=" + std::to_string(document.id) + "\"><button type=\"submit\" title=\"删除\">×</button></form></li>";
+  }
+  return html + "</ul></body></html>";
+}
+
+void Redirect(httplib::Response& response, const UploadForm& form, const char* notice) {
+  response.status = 303;
+  response.set_header("Location", std::string(kPagePath) + "?" + form.Query() + "&notice=" + notice);
+}
+
+// A form post from a page of another site must not act with this user's cookie.
+bool SameOrigin(const httplib::Request& request) {
+  const auto origin = request.get_header_value("Origin");
+  return origin.empty() || origin == "http://" + request.get_header_value("Host");
+}
+
+void Refuse(httplib::Response& response, int status) {
+  response.status = status;
+  response.set_content(status == 403 ? "Forbidden" : "Bad Request", "text/plain; charset=utf-8");
+}
+
+void Upload(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader,
+            Context& context) {
+  response.set_header("X-Content-Type-Options", "nosniff");
+  const auto form = UploadForm::From(request);
+  if (!SameOrigin(request) || !request.is_multipart_form_data()) {
+    Refuse(response, SameOrigin(request) ? 400 : 403);
+    return;
+  }
+  const auto user = UploadUser(request, response, context, form);
+  if (!user) {
+    Refuse(response, 403);
+    return;
+  }
+  std::string fileName;
+  std::string content;
+  bool inFile = false;
+  bool tooLarge = false;
+  reader(
+      [&](const httplib::MultipartFormData& part) {
+        inFile = part.name == "file" && fileName.empty() && !part.filename.empty();
+        if (inFile) {
+          fileName = part.filename;
+        }
+        return true;
+      },
+      [&](const char* data, std::size_t length) {
+        if (!inFile) {
+          return true;
+        }
+        if (content.size() + length > orders::kMaxDocumentBytes) {
+          tooLarge = true;
+          return false;
+        }
+        content.append(data, length);
+        return true;
+      });
+  if (tooLarge) {
+    // The rest of the body is not read, so the connection cannot carry another request.
+    response.set_header("Connection", "close");
+    Redirect(response, form, "toolarge");
+    return;
+  }
+  if (fileName.empty() || content.empty()) {
+    Redirect(response, form, "missing");
+    return;
+  }
+  const auto type = orders::DocumentType(fileName, content);
+  if (!type) {
+    Redirect(response, form, "badtype");
+    return;
+  }
+  if (orders::ListDocuments(context.db, user->id, form.token).size() >=
+      static_cast<std::size_t>(orders::kMaxDocumentsPerForm)) {
+    Redirect(response, form, "full");
+    return;
+  }
+  try {
+    orders::AddDocument(context.db, context.dataFolder / "documents", user->id, form.token, fileName, *type, content,
+                        context.clock());
+    Redirect(response, form, "uploaded");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "upload failed: %s\n", error.what());
+    Redirect(response, form, "failed");
+  }
+}
+
+}  // namespace
+
+void RegisterUploadRoutes(http::Router& router, httplib::Server& server, Context& context) {
+  router.Page(kPagePath, [&context](http::Call& call) {
+    const auto form = UploadForm::From(call.Request());
+    call.Response().set_header("Cache-Control", "no-store");
+    const auto user = UploadUser(call.Request(), call.Response(), context, form);
+    std::string notice;
+    const auto found = Notices().find(call.Param("notice"));
+    if (found != Notices().end()) {
+      notice = found->second;
+    }
+    if (!user) {
+      call.Response().set_content(PageHtml(form, nullptr, notice), kHtmlType);
+      return;
+    }
+    const auto documents = orders::ListDocuments(context.db, user->id, form.token);
+    call.Response().set_content(PageHtml(form, &documents, notice), kHtmlType);
+  });
+
+  server.Post(kPagePath, [&context](const httplib::Request& request, httplib::Response& response,
+                                    const httplib::ContentReader& reader) { Upload(request, response, reader, context); });
+
+  server.Post(kRemovePath, [&context](const httplib::Request& request, httplib::Response& response) {
+    response.set_header("X-Content-Type-Options", "nosniff");
+    const auto form = UploadForm::From(request);
+    if (!SameOrigin(request)) {
+      Refuse(response, 403);
+      return;
+    }
+    const auto user = UploadUser(request, response, context, form);
+    if (!user) {
+      Refuse(response, 403);
+      return;
+    }
+    const auto idText = request.get_param_value("doc");
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+    if (idText.empty() || error != std::errc() || end != idText.data() + idText.size()) {
+      Refuse(response, 400);
+      return;
+    }
+    orders::RemoveDocument(context.db, context.dataFolder / "documents", user->id, form.token, id);
+    Redirect(response, form, "removed");
+  });
+}
+
+}  // namespace server::routes
