@@ -3,6 +3,7 @@
 #include "app/DataFolder.h"
 #include "routes/LoginRoutes.h"
 #include "routes/OrderRoutes.h"
+#include "routes/OrderRoutes.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 
@@ -48,6 +49,9 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   routes::RegisterPageRoutes(m_router, m_context);
   routes::RegisterUpdateRoutes(m_router, m_context);
   routes::RegisterPortToolRoutes(m_router, m_context);
+  // Orders, wallets, usual addresses and the order form's uploads.
+  routes::RegisterOrderRoutes(m_router, m_context);
+  routes::RegisterUploadRoutes(m_router, m_http, m_context);
   // Orders, wallets, usual addresses and the order form's uploads.
   routes::RegisterOrderRoutes(m_router, m_context);
   routes::RegisterUploadRoutes(m_router, m_http, m_context);
