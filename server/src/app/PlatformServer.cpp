@@ -3,7 +3,6 @@
 #include "app/DataFolder.h"
 #include "routes/LoginRoutes.h"
 #include "routes/OrderRoutes.h"
-#include "routes/OrderRoutes.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 
@@ -52,19 +51,13 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   // Orders, wallets, usual addresses and the order form's uploads.
   routes::RegisterOrderRoutes(m_router, m_context);
   routes::RegisterUploadRoutes(m_router, m_http, m_context);
-  // Orders, wallets, usual addresses and the order form's uploads.
-  routes::RegisterOrderRoutes(m_router, m_context);
-  routes::RegisterUploadRoutes(m_router, m_http, m_context);
 }
 
 int PlatformServer::Bind(const ListenAddress& address) {
-  const int port = address.port == 0                                     ? m_http.bind_to_any_port(address.host)
-                   : m_http.bind_to_port(address.host, address.port) ? address.port
-                                                                     : -1;
-  if (port >= 0) {
-    m_listenSocket.Widen();
+  if (address.port == 0) {
+    return m_http.bind_to_any_port(address.host);
   }
-  return port;
+  return m_http.bind_to_port(address.host, address.port) ? address.port : -1;
 }
 
 bool PlatformServer::Serve() { return m_http.listen_after_bind(); }
