@@ -54,10 +54,13 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
 }
 
 int PlatformServer::Bind(const ListenAddress& address) {
-  if (address.port == 0) {
-    return m_http.bind_to_any_port(address.host);
+  const int port = address.port == 0                                     ? m_http.bind_to_any_port(address.host)
+                   : m_http.bind_to_port(address.host, address.port) ? address.port
+                                                                     : -1;
+  if (port >= 0) {
+    m_listenSocket.Widen();
   }
-  return m_http.bind_to_port(address.host, address.port) ? address.port : -1;
+  return port;
 }
 
 bool PlatformServer::Serve() { return m_http.listen_after_bind(); }

@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "app/Options.h"
 #include "http/Jsonp.h"
+#include "http/ListenSocket.h"
 #include "http/Sessions.h"
 #include "routes/Context.h"
 #include "store/Database.h"
@@ -32,6 +33,7 @@ class PlatformServer {
   http::Sessions m_sessions;
   routes::Context m_context;
   httplib::Server m_http;
+  http::ListenSocket m_listenSocket{m_http};
   http::Router m_router;
 };
 

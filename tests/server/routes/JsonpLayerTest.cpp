@@ -134,3 +134,19 @@ TEST_F(JsonpLayerTest, LogHasOneLinePerRequestWithoutQueryValues) {
 
 }  // namespace
 }  // namespace servertest
+
+namespace servertest {
+namespace {
+
+TEST(ListenSocket, ASecondServerCannotTakeTheSamePort) {
+  TempFolder first;
+  TempFolder second;
+  ServerProcess running(first.Path() / "data");
+  EXPECT_THROW(ServerProcess(second.Path() / "data", "127.0.0.1:" + std::to_string(running.Port())), std::runtime_error);
+  const auto reply = running.Client().Get("/assitantapi/get.province.list.jsonp?callback=cb");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+}
+
+}  // namespace
+}  // namespace servertest

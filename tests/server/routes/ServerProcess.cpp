@@ -75,8 +75,9 @@ CommandResult RunServerCommand(const std::vector<std::string>& arguments, const 
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile), ReadFile(errFile)};
 }
 
-ServerProcess::ServerProcess(const std::filesystem::path& dataFolder) : m_logFile(dataFolder.parent_path() / "server.log") {
-  std::vector<std::string> args{PLATFORM_SERVER_PATH, "--listen", "127.0.0.1:0", "--data", dataFolder.string()};
+ServerProcess::ServerProcess(const std::filesystem::path& dataFolder, const std::string& listen)
+    : m_logFile(dataFolder.parent_path() / "server.log") {
+  std::vector<std::string> args{PLATFORM_SERVER_PATH, "--listen", listen, "--data", dataFolder.string()};
   auto argv = Argv(args);
   std::array<int, 2> pipe{};
   if (::pipe(pipe.data()) != 0) {

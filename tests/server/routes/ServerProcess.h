@@ -35,7 +35,7 @@ CommandResult RunServerCommand(const std::vector<std::string>& args, const std::
 // SIGTERM at the end. Its request log goes to a file in the data folder.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::filesystem::path& dataFolder);
+  explicit ServerProcess(const std::filesystem::path& dataFolder, const std::string& listen = "127.0.0.1:0");
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
