@@ -127,4 +127,36 @@ describe('placing an order', () => {
       [{ balance: wallet - total }]);
     assert.match(orders.server.command('order', 'list'), new RegExp(`${orderNo}\\t${company}\\t${mobile}`));
   });
+
+  it('offers the saved address for a typed factory name and checks the booking number', async () => {
+    await openWizard(driver, 0);
+    const name = await driver.findElement(By.id('factoryName1'));
+    await name.click();
+    assert.equal(await driver.executeScript("return $('#factoryName1').val()"), ' ');
+    await driver.executeScript("$('#factoryName1').val('')");
+    await name.sendKeys('电子');
+    await until(driver, "return $('.ui-autocomplete .ui-menu-item:visible').length === 1", 'suggestion', 5000);
+    assert.equal(await driver.executeScript("return $('.ui-autocomplete .ui-menu-item').text()"), '福田电子厂 深南大道1号');
+    await driver.findElement(By.css('.ui-autocomplete .ui-menu-item-wrapper')).click();
+    await until(driver, "return $('#contactMobile1').val() === '13900001111'", 'saved address taken', 5000);
+    const saved = query(orders.server, 'SELECT id FROM usual_addresses')[0].id;
+    assert.deepEqual(await driver.executeScript(`return {
+      uaid: $('#uaid1').val(), usage: $('#address_usage1').is(':checked'), name: $('#factoryName1').val(),
+      person: $('#contactPerson1').val(), street: $('#factoryAddress1').val(),
+      place: ['province1', 'city1', 'district1', 'location1'].map((id) => $('#' + id).val()) };`),
+    { uaid: String(saved), usage: true, name: '福田电子厂', person: '李工', street: '深南大道1号',
+      place: ['44', '4403', '440304', '440304001'] });
+
+    await driver.findElement(By.xpath("//a[text()='下一步']")).click();
+    await driver.executeScript("$('#queryprice_neworder .neworder_page_2').show(); $('.qp_msg_div').html('');");
+    const so = await driver.findElement(By.id('so'));
+    for (const [typed, shown, text] of [['abc', 'ABC', '订舱号码格式不正确'], ['', '', '订舱号码格式不正确'],
+      ['csqu3054383', 'CSQU3054383', '']]) {
+      await driver.executeScript("$('#so').val(''); $('.qp_msg_div').html('');");
+      await so.click();
+      if (typed) await so.sendKeys(typed);
+      await driver.executeScript("$('#so').blur()");
+      assert.deepEqual([await driver.executeScript("return $('#so').val()"), await message(driver)], [shown, text], typed);
+    }
+  });
 });
