@@ -213,4 +213,18 @@ describe('order fees and checks', () => {
     await next.click();
     await until(driver, "return $('#so').is(':visible') && !$('#expectedPackingDate').is(':visible')", 'page 2');
   });
+
+  it('shows the sign-in box to a signed-out user and refuses an uncertified company', async () => {
+    await driver.executeScript("closeneworder(); $('.qp_msg_div').html(''); isonline_ = 0;");
+    await driver.findElement(By.id('order_a0')).click();
+    assert.deepEqual(await driver.executeScript(
+      "return [$('#queryprice_login').is(':visible'), $('#queryprice_sheld_div').is(':visible'), $('#queryprice_neworder').is(':visible')]"),
+    [true, true, false]);
+    await driver.findElement(By.css('.queryprice_login_close')).click();
+    await until(driver, 'return isonline_ == 1', 'session refreshed');
+    await driver.executeScript("zjhorgstatus_ = '';");
+    await driver.findElement(By.id('order_a0')).click();
+    assert.equal(await message(driver), '未认证不能订车');
+    assert.equal(await driver.executeScript("return $('#queryprice_neworder').is(':visible') || $('#queryprice_login').is(':visible')"), false);
+  });
 });
