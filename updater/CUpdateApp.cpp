@@ -1,7 +1,7 @@
 #include "CUpdateApp.h"
 
 #include "CUpdateDlg.h"
-#include "MessageBoxes.h"
+#include "MessageBox.h"
 #include "Texts.h"
 #include "UpdateInput.h"
 
@@ -9,14 +9,15 @@
 #include <gtk/gtk.h>
 
 namespace texts = drayko::updater::texts;
-using drayko::updater::BoxIcon;
+using drayko::platform::MessageIcon;
 using drayko::updater::StartUp;
 
 bool CUpdateApp::InitInstance() {
   // The updater reads no command line, GTK's options included.
   gtk_init(nullptr, nullptr);
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    drayko::updater::ShowBox(nullptr, std::string(texts::kSocketsFailed), BoxIcon::None);
+    drayko::platform::ShowMessageBox(nullptr, std::string(texts::kAppName),
+                                     std::string(texts::kSocketsFailed));
     return false;
   }
   struct CurlCleanup {
@@ -26,11 +27,13 @@ bool CUpdateApp::InitInstance() {
   const StartUp startUp = drayko::updater::PrepareStartUp(DRAYKO_UPDATE_URL);
   switch (startUp.outcome) {
     case StartUp::Outcome::Usage:
-      drayko::updater::ShowBox(nullptr, drayko::updater::UsageText(DRAYKO_UPDATE_URL),
-                               BoxIcon::Error);
+      drayko::platform::ShowMessageBox(nullptr, std::string(texts::kAppName),
+                                       drayko::updater::UsageText(DRAYKO_UPDATE_URL),
+                                       MessageIcon::Error);
       return false;
     case StartUp::Outcome::NotHttp:
-      drayko::updater::ShowBox(nullptr, std::string(texts::kUrlNotHttp), BoxIcon::Error);
+      drayko::platform::ShowMessageBox(nullptr, std::string(texts::kAppName),
+                                       std::string(texts::kUrlNotHttp), MessageIcon::Error);
       return false;
     case StartUp::Outcome::Run:
       break;

@@ -1,6 +1,6 @@
 #include "CUpdateDlg.h"
 
-#include "MessageBoxes.h"
+#include "MessageBox.h"
 #include "Paths.h"
 #include "Texts.h"
 
@@ -354,15 +354,16 @@ void CUpdateDlg::SetBusy(bool busy) {
 }
 
 bool CUpdateDlg::ConfirmOkCancel(const std::string& text) {
-  return drayko::updater::AskOkCancel(Window(), text);
+  return drayko::platform::AskOkCancel(Window(), std::string(texts::kAppName), text);
 }
 
 void CUpdateDlg::ShowMessage(const std::string& text) {
-  drayko::updater::ShowBox(Window(), text, drayko::updater::BoxIcon::None);
+  drayko::platform::ShowMessageBox(Window(), std::string(texts::kAppName), text);
 }
 
 void CUpdateDlg::ShowError(const std::string& text) {
-  drayko::updater::ShowBox(Window(), text, drayko::updater::BoxIcon::Error);
+  drayko::platform::ShowMessageBox(Window(), std::string(texts::kAppName), text,
+                                   drayko::platform::MessageIcon::Error);
 }
 
 bool CUpdateDlg::DispatchPendingEvents(int limit) {

@@ -98,6 +98,13 @@ class UpdateServer {
                         int port = 0)
       : m_server(std::make_unique<httplib::Server>()) {
     m_server->set_mount_point("/", root.string());
+    // The library's own choice (SO_REUSEPORT alone) leaves connections in TIME_WAIT that keep
+    // every later server without SO_REUSEPORT, the stand-in platform server among them, off
+    // this port for a minute.
+    m_server->set_socket_options([](socket_t socket) {
+      int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     m_server->set_logger([this](const httplib::Request& request, const httplib::Response&) {
       std::lock_guard lock(m_mutex);
       m_requests.push_back(request);
