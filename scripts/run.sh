@@ -21,7 +21,7 @@ login_file="$data/demo-login.txt"
 if [[ ! -s "$login_file" ]]; then
   password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | cut -c1-12)
   printf '%s\n' "$password" | "$server" user add --mobile 13800138000 --name 演示用户 \
-    --company 深圳演示贸易有限公司 --certified --regtype 1001 --data "$data" >/dev/null
+    --company 深圳演示贸易有限公司 --certified --regtype 1001 --roles 11 --data "$data" >/dev/null
   (umask 077 && printf 'mobile: 13800138000\npassword: %s\n' "$password" > "$login_file")
 fi
 
