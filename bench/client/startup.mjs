@@ -5,8 +5,9 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const binDir = process.env.DRAYKO_BIN_DIR ?? join(import.meta.dirname, '../../build/bin');
+const binDir = process.env.DRAYKO_BIN_DIR ?? fileURLToPath(new URL('../../build/bin', import.meta.url));
 const runs = Number(process.env.RUNS ?? 5);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -7,8 +7,9 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Builder } from 'selenium-webdriver';
+import { fileURLToPath } from 'node:url';
 
-export const binDir = process.env.DRAYKO_BIN_DIR ?? join(import.meta.dirname, '../../../build/bin');
+export const binDir = process.env.DRAYKO_BIN_DIR ?? fileURLToPath(new URL('../../../build/bin', import.meta.url));
 
 export function freePort() {
   return new Promise((resolve, reject) => {

@@ -8,6 +8,7 @@ import vm from 'node:vm';
 import { describe, test } from 'node:test';
 import { loadScripts } from './session.mjs';
 import { validatorCases } from './validator-cases.mjs';
+import { fileURLToPath } from 'node:url';
 
 const scripts = loadScripts();
 
@@ -54,7 +55,7 @@ describe('packing-time warning', () => {
 });
 
 describe('password encryption', () => {
-  const key = createPrivateKey(readFileSync(join(import.meta.dirname, '../../server/login/password_key.pem')));
+  const key = createPrivateKey(readFileSync(fileURLToPath(new URL('../../server/login/password_key.pem', import.meta.url))));
   const { n, e } = key.export({ format: 'jwk' });
   const hex = (b64) => Buffer.from(b64, 'base64url').toString('hex');
   const modulus = hex(n);

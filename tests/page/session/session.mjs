@@ -6,8 +6,9 @@ import { join } from 'node:path';
 import vm from 'node:vm';
 import { startClient } from '../lib/client.mjs';
 import { startServer } from '../lib/server.mjs';
+import { fileURLToPath } from 'node:url';
 
-export const pageDir = join(import.meta.dirname, '../../../client/page');
+export const pageDir = fileURLToPath(new URL('../../../client/page', import.meta.url));
 export const mobile = '13800138000';
 export const password = 'Abc 123!';
 
