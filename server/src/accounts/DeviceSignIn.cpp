@@ -34,25 +34,6 @@ std::string StorageHash(std::string_view secret) {
   return text;
 }
 
-std::string CookieValue(std::string_view header, std::string_view name) {
-  while (!header.empty()) {
-    const auto end = header.find(';');
-    auto pair = header.substr(0, end);
-    while (!pair.empty() && pair.front() == ' ') {
-      pair.remove_prefix(1);
-    }
-    const auto equals = pair.find('=');
-    if (equals != std::string_view::npos && pair.substr(0, equals) == name) {
-      return std::string(pair.substr(equals + 1));
-    }
-    if (end == std::string_view::npos) {
-      break;
-    }
-    header.remove_prefix(end + 1);
-  }
-  return {};
-}
-
 std::string DeviceSignIn::Issue(std::int64_t userId, std::string_view previous) {
   Revoke(previous);
   const std::string credential = http::RandomHex(32);

@@ -38,9 +38,6 @@ class DeviceSignIn {
   Clock m_clock;
 };
 
-// The value of one cookie in a Cookie header, or "".
-std::string CookieValue(std::string_view header, std::string_view name);
-
 // An unkeyed hash of a secret for storage, so that a copy of the database grants nothing.
 std::string StorageHash(std::string_view secret);
 

@@ -1,4 +1,5 @@
 #include "http/Sessions.h"
+#include "http/Text.h"
 
 #include <sodium.h>
 
@@ -103,22 +104,7 @@ std::string Sessions::CookieFor(std::string_view id) {
 std::string Sessions::ExpiredCookie() { return std::string(kCookieName) + "=; Path=/; HttpOnly; Max-Age=0"; }
 
 std::string Sessions::IdFromCookieHeader(std::string_view header) {
-  while (!header.empty()) {
-    const auto end = header.find(';');
-    auto pair = header.substr(0, end);
-    while (!pair.empty() && pair.front() == ' ') {
-      pair.remove_prefix(1);
-    }
-    const auto equals = pair.find('=');
-    if (equals != std::string_view::npos && pair.substr(0, equals) == kCookieName) {
-      return std::string(pair.substr(equals + 1));
-    }
-    if (end == std::string_view::npos) {
-      break;
-    }
-    header.remove_prefix(end + 1);
-  }
-  return {};
+  return CookieValue(header, kCookieName);
 }
 
 }  // namespace server::http

@@ -3,6 +3,7 @@
 #include "accounts/DeviceSignIn.h"
 #include "accounts/PasswordKey.h"
 #include "accounts/SignInThrottle.h"
+#include "http/Text.h"
 
 #include <memory>
 #include <string>
@@ -33,7 +34,7 @@ std::string LockedMessage(std::int64_t seconds) {
 }
 
 std::string DeviceCredential(http::Call& call) {
-  return accounts::CookieValue(call.Request().get_header_value("Cookie"), accounts::DeviceSignIn::kCookieName);
+  return http::CookieValue(call.Request().get_header_value("Cookie"), accounts::DeviceSignIn::kCookieName);
 }
 
 nlohmann::json SignedIn(http::Call& call, const accounts::User& user) {
