@@ -5,16 +5,14 @@ import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { startClient } from '../lib/client.mjs';
 import { startServer } from '../lib/server.mjs';
+import { until } from '../lib/page.mjs';
+export { until } from '../lib/page.mjs';
 
 export const mobile = '13800138000';
 export const password = 'Abc 123!';
 export const company = '深圳订单测试有限公司';
 // Shenzhen, Futian, the first township (the ids of the server's seed).
 export const futian = { provinceId: '44', cityId: '4403', districtId: '440304', locationId: '440304001' };
-
-export function until(driver, script, message, timeout = 10000) {
-  return driver.wait(async () => driver.executeScript(script), timeout, message);
-}
 
 // Server, client, sign-in through the rate query's box, and the rates for Futian from Shenzhen.
 export async function startOrders({ wallet = 0 } = {}) {

@@ -3,6 +3,8 @@
 import { startClient } from '../lib/client.mjs';
 import { serverAddress, startServer } from '../lib/server.mjs';
 import { By } from 'selenium-webdriver';
+import { until } from '../lib/page.mjs';
+export { until, takeRequests, installPageClock, removePageClock } from '../lib/page.mjs';
 
 export { serverAddress };
 
@@ -30,10 +32,6 @@ export async function stopRates(rates) {
   } finally {
     await rates.server.stop();
   }
-}
-
-export function until(driver, script, message, timeout = 10000) {
-  return driver.wait(async () => driver.executeScript(script), timeout, message);
 }
 
 // The JSON value a JSONP route of the server answers with.
@@ -77,36 +75,3 @@ export async function pickAddress(driver, inputId, names) {
   for (const name of names) await pickOption(driver, name);
 }
 
-// The addresses of the requests (script loads) the page made since the last call.
-export function takeRequests(driver) {
-  return driver.executeScript(`
-    const names = performance.getEntriesByType('resource').map((entry) => entry.name);
-    performance.clearResourceTimings();
-    return names;`);
-}
-
-// Replaces the page's setTimeout with a clock the test moves by hand; returns advance(ms).
-export async function installPageClock(driver) {
-  await driver.executeScript(`
-    const timers = [];
-    let now = 0;
-    window.__realSetTimeout = window.__realSetTimeout || window.setTimeout;
-    window.setTimeout = (fn, ms) => { timers.push({ fn, at: now + (Number(ms) || 0) }); return timers.length; };
-    window.__advanceClock = (ms) => {
-      const until = now + ms;
-      for (;;) {
-        timers.sort((a, b) => a.at - b.at);
-        const next = timers[0];
-        if (!next || next.at > until) break;
-        timers.shift();
-        now = next.at;
-        next.fn();
-      }
-      now = until;
-    };`);
-  return (ms) => driver.executeScript('window.__advanceClock(arguments[0])', ms);
-}
-
-export async function removePageClock(driver) {
-  await driver.executeScript('if (window.__realSetTimeout) window.setTimeout = window.__realSetTimeout;');
-}

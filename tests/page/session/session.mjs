@@ -7,6 +7,7 @@ import vm from 'node:vm';
 import { startClient } from '../lib/client.mjs';
 import { startServer } from '../lib/server.mjs';
 import { fileURLToPath } from 'node:url';
+export { until, takeRequests, installPageClock, removePageClock } from '../lib/page.mjs';
 
 export const pageDir = fileURLToPath(new URL('../../../client/page', import.meta.url));
 export const mobile = '13800138000';
@@ -55,10 +56,6 @@ export function settings(home) {
   return existsSync(file) ? readFileSync(file, 'utf8') : '';
 }
 
-export function until(driver, script, message, timeout = 10000) {
-  return driver.wait(async () => driver.executeScript(script), timeout, message);
-}
-
 export function shown(driver, selector) {
   return driver.executeScript(
     'const el = document.querySelector(arguments[0]); return !!el && getComputedStyle(el).display !== "none";',
@@ -66,36 +63,3 @@ export function shown(driver, selector) {
   );
 }
 
-// The addresses of the requests (script loads) the page made since the last call.
-export function takeRequests(driver) {
-  return driver.executeScript(`
-    const names = performance.getEntriesByType('resource').map((entry) => entry.name);
-    performance.clearResourceTimings();
-    return names;`);
-}
-
-// Replaces the page's setTimeout with a clock the test moves by hand; returns advance(ms).
-export async function installPageClock(driver) {
-  await driver.executeScript(`
-    const timers = [];
-    let now = 0;
-    window.__realSetTimeout = window.__realSetTimeout || window.setTimeout;
-    window.setTimeout = (fn, ms) => { timers.push({ fn, at: now + (Number(ms) || 0) }); return timers.length; };
-    window.__advanceClock = (ms) => {
-      const until = now + ms;
-      for (;;) {
-        timers.sort((a, b) => a.at - b.at);
-        const next = timers[0];
-        if (!next || next.at > until) break;
-        timers.shift();
-        now = next.at;
-        next.fn();
-      }
-      now = until;
-    };`);
-  return (ms) => driver.executeScript('window.__advanceClock(arguments[0])', ms);
-}
-
-export function removePageClock(driver) {
-  return driver.executeScript('if (window.__realSetTimeout) window.setTimeout = window.__realSetTimeout;');
-}
