@@ -6,30 +6,16 @@
 namespace servertest {
 namespace {
 
-class CatalogueRouteTest : public ::testing::Test {
+class CatalogueRouteTest : public SharedServerTest {
  protected:
-  static void SetUpTestSuite() {
-    s_folder = std::make_unique<TempFolder>();
-    s_server = std::make_unique<ServerProcess>(s_folder->Path() / "data");
-  }
-  static void TearDownTestSuite() {
-    s_server.reset();
-    s_folder.reset();
-  }
   static nlohmann::json Reply(const std::string& pathAndQuery) {
     const auto separator = pathAndQuery.find('?') == std::string::npos ? "?" : "&";
-    const auto reply = s_server->Client().Get(pathAndQuery + separator + "callback=cb");
+    const auto reply = Get(pathAndQuery + separator + "callback=cb");
     EXPECT_TRUE(reply);
     EXPECT_EQ(reply->status, 200) << pathAndQuery;
     return ParseJsonp(reply->body).value;
   }
-
-  static std::unique_ptr<TempFolder> s_folder;
-  static std::unique_ptr<ServerProcess> s_server;
 };
-
-std::unique_ptr<TempFolder> CatalogueRouteTest::s_folder;
-std::unique_ptr<ServerProcess> CatalogueRouteTest::s_server;
 
 nlohmann::json Find(const nlohmann::json& list, const char* field, const nlohmann::json& value) {
   for (const auto& record : list) {

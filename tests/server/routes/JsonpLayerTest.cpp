@@ -6,25 +6,7 @@
 namespace servertest {
 namespace {
 
-class JsonpLayerTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    s_folder = std::make_unique<TempFolder>();
-    s_server = std::make_unique<ServerProcess>(s_folder->Path() / "data");
-  }
-  static void TearDownTestSuite() {
-    s_server.reset();
-    s_folder.reset();
-  }
-
-  static httplib::Result Get(const std::string& target) { return s_server->Client().Get(target); }
-
-  static std::unique_ptr<TempFolder> s_folder;
-  static std::unique_ptr<ServerProcess> s_server;
-};
-
-std::unique_ptr<TempFolder> JsonpLayerTest::s_folder;
-std::unique_ptr<ServerProcess> JsonpLayerTest::s_server;
+using JsonpLayerTest = SharedServerTest;
 
 TEST_F(JsonpLayerTest, ReplyIsTheCallbackCallWithOneJsonValueTypedAsScript) {
   const auto reply = Get("/assitantapi/get.province.list.jsonp?callback=jQuery1113_42&_=1700000000000");

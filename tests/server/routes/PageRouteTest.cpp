@@ -10,25 +10,7 @@
 namespace servertest {
 namespace {
 
-class PageRouteTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    s_folder = std::make_unique<TempFolder>();
-    s_server = std::make_unique<ServerProcess>(s_folder->Path() / "data");
-  }
-  static void TearDownTestSuite() {
-    s_server.reset();
-    s_folder.reset();
-  }
-  static httplib::Result Get(const std::string& target) { return s_server->Client().Get(target); }
-  static std::filesystem::path Data() { return s_folder->Path() / "data"; }
-
-  static std::unique_ptr<TempFolder> s_folder;
-  static std::unique_ptr<ServerProcess> s_server;
-};
-
-std::unique_ptr<TempFolder> PageRouteTest::s_folder;
-std::unique_ptr<ServerProcess> PageRouteTest::s_server;
+using PageRouteTest = SharedServerTest;
 
 TEST_F(PageRouteTest, HomePageIsSelfContainedHtml) {
   const auto reply = Get("/zs1/homepc.htm");

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,24 @@ class ServerProcess {
   std::filesystem::path m_logFile;
   int m_pid = -1;
   int m_port = 0;
+};
+
+// A suite whose tests share one fresh server with its own data folder.
+class SharedServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_folder = std::make_unique<TempFolder>();
+    s_server = std::make_unique<ServerProcess>(Data());
+  }
+  static void TearDownTestSuite() {
+    s_server.reset();
+    s_folder.reset();
+  }
+  static httplib::Result Get(const std::string& target) { return s_server->Client().Get(target); }
+  static std::filesystem::path Data() { return s_folder->Path() / "data"; }
+
+  static inline std::unique_ptr<TempFolder> s_folder;
+  static inline std::unique_ptr<ServerProcess> s_server;
 };
 
 // A JSONP reply split into its callback name and its JSON value; fails the test when the body is
