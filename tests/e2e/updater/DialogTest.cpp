@@ -10,21 +10,6 @@
 namespace drayko::test {
 namespace {
 
-class RecordingClients final : public updater::ClientControl {
- public:
-  std::vector<platform::ProcessEntry> Processes() override { return processes; }
-  bool Terminate(int pid) override {
-    terminated.push_back(pid);
-    return true;
-  }
-  void Start(const std::filesystem::path& folder, const std::filesystem::path& file) override {
-    started.push_back(folder / file);
-  }
-  std::vector<platform::ProcessEntry> processes;
-  std::vector<int> terminated;
-  std::vector<std::filesystem::path> started;
-};
-
 struct SeenBox {
   std::string title;
   std::string text;

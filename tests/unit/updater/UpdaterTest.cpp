@@ -9,6 +9,8 @@
 namespace drayko::updater {
 namespace {
 
+using test::RecordingClients;
+
 struct Box {
   enum class Kind { Confirm, Message, Error } kind;
   std::string text;
@@ -42,21 +44,6 @@ class FakeUi final : public UpdateUi {
   bool confirm = true;
   int pumps = 0;
   int leaveAfterPumps = 1'000'000;
-};
-
-class FakeClients final : public ClientControl {
- public:
-  std::vector<platform::ProcessEntry> Processes() override { return processes; }
-  bool Terminate(int pid) override {
-    terminated.push_back(pid);
-    return true;
-  }
-  void Start(const std::filesystem::path& folder, const std::filesystem::path& file) override {
-    started.push_back(folder / file);
-  }
-  std::vector<platform::ProcessEntry> processes;
-  std::vector<int> terminated;
-  std::vector<std::filesystem::path> started;
 };
 
 class FakeVerifier final : public ProgramVerifier {
@@ -104,7 +91,7 @@ class UpdaterRun : public ::testing::Test {
   test::UpdateServer m_server;
   std::string m_oldHome;
   FakeUi m_ui;
-  FakeClients m_clients;
+  RecordingClients m_clients;
   FakeVerifier m_verifier;
 };
 

@@ -1,8 +1,10 @@
-// Helpers of the updater's tests: throw-away folders, the test certificates, signing, and a
-// loopback HTTP server for the update files.
+// Helpers of the updater's tests: throw-away folders, the test certificates, signing, a
+// loopback HTTP server for the update files, and a client control that only records.
 #pragma once
 
 #include <httplib.h>
+
+#include "Updater.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -140,6 +142,22 @@ class UpdateServer {
   std::mutex m_mutex;
   std::condition_variable m_logged;
   std::vector<httplib::Request> m_requests;
+};
+
+// Records what the updater asks of the running client instead of doing it.
+class RecordingClients final : public updater::ClientControl {
+ public:
+  std::vector<platform::ProcessEntry> Processes() override { return processes; }
+  bool Terminate(int pid) override {
+    terminated.push_back(pid);
+    return true;
+  }
+  void Start(const std::filesystem::path& folder, const std::filesystem::path& file) override {
+    started.push_back(folder / file);
+  }
+  std::vector<platform::ProcessEntry> processes;
+  std::vector<int> terminated;
+  std::vector<std::filesystem::path> started;
 };
 
 // A port on 127.0.0.1 where nothing listens: bound once to learn a free number, then closed.
