@@ -1,8 +1,15 @@
 # House build rules shared by every target.
 option(DRAYKO_SANITIZE "Build test executables and the stand-in server with address and undefined-behaviour sanitizers" OFF)
 
+# Warnings stop our own test and CI builds. A user's or packager's build keeps going: another
+# compiler or optimisation level warns about new things, often inside the standard library.
+option(DRAYKO_WERROR "Treat compiler warnings as errors" OFF)
+
 function(drayko_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(DRAYKO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # Sanitizers go on executables that run on their own (tests, the server). The client and its

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+# The product as shipped: no sanitizers, whatever an earlier configure of build/ asked for.
+scripts/build.sh build -DDRAYKO_SANITIZE=OFF
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "run: no display found (DISPLAY is not set). drayko is a desktop program: start it from a graphical session." >&2
   exit 1
