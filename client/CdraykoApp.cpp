@@ -2,9 +2,11 @@
 
 #include "BrowserEnvironment.h"
 #include "CdraykoDlg.h"
+#include "ClassFactory.h"
 #include "CommandLine.h"
 #include "MessageBox.h"
 #include "Registry.h"
+#include "ServiceFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,16 +53,28 @@ int CdraykoApp::InitInstance(int argc, char** argv) {
     std::exit(kFatalExitCode);
   });
 
-  // Registration with the desktop's automation bus is not offered yet: the registration runs
-  // end here without a window.
-  if (commandLine.shellCommand == ShellCommand::Register ||
-      commandLine.shellCommand == ShellCommand::Unregister) {
-    return 0;
+  ClassFactory factory([this] { return m_pMainWnd; });
+  switch (commandLine.shellCommand) {
+    case ShellCommand::Embedding:
+      factory.RegisterRunning();
+      break;
+    case ShellCommand::Unregister:
+      if (!UnregisterServer()) std::fprintf(stderr, "drayko.exe: cannot remove %s\n", ServiceFilePath().c_str());
+      return 0;
+    case ShellCommand::Register:
+    case ShellCommand::Normal:
+      if (!UpdateRegistry(RunningExecutable())) {
+        std::fprintf(stderr, "drayko.exe: cannot write %s\n", ServiceFilePath().c_str());
+      }
+      if (commandLine.shellCommand == ShellCommand::Register) return 0;
+      break;
   }
 
   CdraykoDlg dialog({.webDriverSession = commandLine.webDriverSession,
                      .updatePeriodMs = UpdatePeriodMs()});
+  m_pMainWnd = &dialog;
   dialog.DoModal();
+  m_pMainWnd = nullptr;
   return 0;
 }
 

@@ -4,6 +4,8 @@
 
 namespace drayko::client {
 
+class CdraykoDlg;
+
 // Exit code of a fatal start-up failure (0xFFFFFFFF, which a process exit status carries as 255).
 inline constexpr int kFatalExitCode = -1;
 
@@ -11,6 +13,9 @@ class CdraykoApp {
  public:
   // Returns the process exit code.
   int InitInstance(int argc, char** argv);
+
+ private:
+  CdraykoDlg* m_pMainWnd = nullptr;  // the main window while it runs
 };
 
 }  // namespace drayko::client

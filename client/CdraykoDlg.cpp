@@ -1,5 +1,6 @@
 #include "CdraykoDlg.h"
 
+#include "CdraykoDlgAutoProxy.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "ResourceScheme.h"
@@ -46,6 +47,7 @@ CdraykoDlg::CdraykoDlg(const Options& options) : m_options(options) {
 }
 
 CdraykoDlg::~CdraykoDlg() {
+  if (m_pAutoProxy != nullptr) m_pAutoProxy->m_pDialog = nullptr;
   if (m_timer != 0) g_source_remove(m_timer);
   if (m_window != nullptr) gtk_widget_destroy(m_window);
   g_main_loop_unref(m_loop);
@@ -154,7 +156,13 @@ void CdraykoDlg::OnOK() {
   gtk_window_iconify(GTK_WINDOW(m_window));
 }
 
-void CdraykoDlg::OnCancel() { g_main_loop_quit(m_loop); }
+void CdraykoDlg::OnCancel() {
+  if (m_pAutoProxy != nullptr) {
+    gtk_widget_hide(m_window);  // an automation client still holds the program
+    return;
+  }
+  g_main_loop_quit(m_loop);
+}
 
 void CdraykoDlg::MinimizeToTray() {
   if (!m_trayIcon) {

@@ -18,6 +18,8 @@ inline constexpr const char* kUpdaterFile = "update.exe";
 // Caption of the library-style boxes: the application's name.
 inline constexpr const char* kAppName = "drayko";
 
+class CdraykoDlgAutoProxy;
+
 class CdraykoDlg {
  public:
   struct Options {
@@ -34,13 +36,15 @@ class CdraykoDlg {
   void DoModal();
 
   void OnOK();             // minimise to the taskbar
-  void OnCancel();         // end the program
+  void OnCancel();         // end the program, or only hide while an automation client holds it
   void MinimizeToTray();   // tray icon, window hidden
   void OnTrayShow();       // back from the tray or from the taskbar
   void OnTimer();          // start the updater
   void OnMoveHtml();       // move the borderless window with the mouse
 
  private:
+  friend class CdraykoDlgAutoProxy;  // the automation object links and unlinks itself
+
   void OnInitDialog();
   void CreateWebView();
   void OnPageMessage(const char* name);
@@ -56,6 +60,7 @@ class CdraykoDlg {
   GMainLoop* m_loop = nullptr;
   guint m_timer = 0;
   bool m_selfIconify = false;  // our own minimise, as opposed to a window-manager request
+  CdraykoDlgAutoProxy* m_pAutoProxy = nullptr;  // the automation object while one is held; not owned
 };
 
 }  // namespace drayko::client
