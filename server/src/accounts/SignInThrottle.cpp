@@ -4,47 +4,84 @@
 
 namespace server::accounts {
 
-std::int64_t SignInThrottle::LockedFor(std::string_view mobile) {
-  const auto now = m_clock();
-  const auto lock = m_db.Lock();
-  auto row = m_db.Prepare("SELECT locked_until FROM sign_in_failures WHERE mobile = ?1");
-  row.BindAll(std::string(mobile));
+namespace {
+
+// The count of all addresses together is kept under this address, which no client has.
+constexpr std::string_view kAllAddresses = "*";
+
+struct Count {
+  int attempts = 0;
+  std::int64_t lastAttemptAt = 0;
+};
+
+Count Read(store::Database& db, std::string_view mobile, std::string_view address) {
+  auto row = db.Prepare("SELECT attempts, last_attempt_at FROM sign_in_attempts WHERE mobile = ?1 AND address = ?2");
+  row.BindAll(mobile, address);
   if (!row.Step()) {
-    return 0;
+    return {};
   }
-  return std::max<std::int64_t>(0, row.Int(0) - now);
+  return {static_cast<int>(row.Int(0)), row.Int(1)};
 }
 
-int SignInThrottle::Fail(std::string_view mobile) {
+std::int64_t LockedFor(const Count& count, int limit, std::int64_t now) {
+  return count.attempts >= limit ? std::max<std::int64_t>(0, count.lastAttemptAt + SignInThrottle::kLockSeconds - now)
+                                 : 0;
+}
+
+void Add(store::Database& db, std::string_view mobile, std::string_view address, int attempts, std::int64_t now) {
+  db.Prepare(
+        "INSERT INTO sign_in_attempts(mobile, address, attempts, last_attempt_at) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT(mobile, address) DO UPDATE SET attempts = attempts + ?3, last_attempt_at = ?4")
+      .BindAll(mobile, address, attempts, now)
+      .Run();
+}
+
+void Subtract(store::Database& db, std::string_view mobile, std::string_view address, int attempts) {
+  db.Prepare(
+        "UPDATE sign_in_attempts SET attempts = MAX(0, attempts - ?3) WHERE mobile = ?1 AND address = ?2")
+      .BindAll(mobile, address, attempts)
+      .Run();
+}
+
+}  // namespace
+
+SignInThrottle::Attempt SignInThrottle::Begin(std::string_view mobile, std::string_view address) {
   const auto now = m_clock();
   const auto lock = m_db.Lock();
   store::Transaction transaction(m_db);
-  int failures = 0;
-  {
-    auto row = m_db.Prepare("SELECT failures, last_failure_at FROM sign_in_failures WHERE mobile = ?1");
-    row.BindAll(std::string(mobile));
-    if (row.Step() && row.Int(1) > now - kLockSeconds) {
-      failures = static_cast<int>(row.Int(0));
-    }
+  // Counts of ids nobody has tried for a while are of no use any more.
+  m_db.Prepare("DELETE FROM sign_in_attempts WHERE last_attempt_at <= ?1").BindAll(now - kLockSeconds).Run();
+  const auto fromAddress = Read(m_db, mobile, address);
+  const auto fromAll = Read(m_db, mobile, kAllAddresses);
+  const auto lockedFor =
+      std::max(LockedFor(fromAddress, kAttemptsPerAddress, now), LockedFor(fromAll, kAttemptsPerMobile, now));
+  if (lockedFor > 0) {
+    transaction.Commit();
+    return {false, lockedFor, 0};
   }
-  failures = failures >= kMaxFailures ? 1 : failures + 1;
-  const std::int64_t lockedUntil = failures >= kMaxFailures ? now + kLockSeconds : 0;
-  m_db.Prepare(
-          "INSERT INTO sign_in_failures(mobile, failures, last_failure_at, locked_until) VALUES (?1, ?2, ?3, ?4) "
-          "ON CONFLICT(mobile) DO UPDATE SET failures = ?2, last_failure_at = ?3, locked_until = ?4")
-      .BindAll(std::string(mobile), failures, now, lockedUntil)
-      .Run();
-  // Entries of ids nobody has tried for a while are of no use any more.
-  m_db.Prepare("DELETE FROM sign_in_failures WHERE last_failure_at <= ?1 AND locked_until <= ?2")
-      .BindAll(now - kLockSeconds, now)
-      .Run();
+  Add(m_db, mobile, address, 1, now);
+  Add(m_db, mobile, kAllAddresses, 1, now);
   transaction.Commit();
-  return kMaxFailures - failures;
+  const int left =
+      std::min(kAttemptsPerAddress - fromAddress.attempts - 1, kAttemptsPerMobile - fromAll.attempts - 1);
+  return {true, 0, std::max(0, left)};
 }
 
-void SignInThrottle::Succeed(std::string_view mobile) {
+void SignInThrottle::Succeed(std::string_view mobile, std::string_view address) {
   const auto lock = m_db.Lock();
-  m_db.Prepare("DELETE FROM sign_in_failures WHERE mobile = ?1").BindAll(std::string(mobile)).Run();
+  store::Transaction transaction(m_db);
+  const auto fromAddress = Read(m_db, mobile, address);
+  Subtract(m_db, mobile, kAllAddresses, fromAddress.attempts);
+  m_db.Prepare("DELETE FROM sign_in_attempts WHERE mobile = ?1 AND address = ?2").BindAll(mobile, address).Run();
+  transaction.Commit();
+}
+
+void SignInThrottle::Withdraw(std::string_view mobile, std::string_view address) {
+  const auto lock = m_db.Lock();
+  store::Transaction transaction(m_db);
+  Subtract(m_db, mobile, address, 1);
+  Subtract(m_db, mobile, kAllAddresses, 1);
+  transaction.Commit();
 }
 
 }  // namespace server::accounts
