@@ -161,17 +161,22 @@ std::vector<User> Accounts::List() {
 }
 
 std::optional<User> Accounts::CheckPassword(std::string_view mobile, std::string_view password) {
-  std::string hash;
+  std::optional<std::string> hash;
   {
     const auto lock = m_db.Lock();
     auto statement = m_db.Prepare("SELECT password_hash FROM users WHERE mobile = ?1 AND status = 1");
     statement.BindAll(std::string(mobile));
-    if (!statement.Step()) {
-      return std::nullopt;
+    if (statement.Step()) {
+      hash = statement.Text(0);
     }
-    hash = statement.Text(0);
   }
-  if (!VerifyPassword(hash, password)) {
+  // An id without an active account costs the same work as a wrong password, so the time of the
+  // answer does not tell which ids exist.
+  if (!hash) {
+    VerifyWithoutAccount(password);
+    return std::nullopt;
+  }
+  if (!VerifyPassword(*hash, password)) {
     return std::nullopt;
   }
   return FindByMobile(mobile);

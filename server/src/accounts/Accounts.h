@@ -58,7 +58,8 @@ class Accounts {
   std::optional<User> FindByMobile(std::string_view mobile);
   std::optional<User> FindById(std::int64_t id);
   std::vector<User> List();
-  // The user when the password matches an active account.
+  // The user when the password matches an active account. Throws HashingBusy when the server
+  // hashes as much as it may.
   std::optional<User> CheckPassword(std::string_view mobile, std::string_view password);
 
  private:

@@ -6,7 +6,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,24 +59,10 @@ std::unique_ptr<EVP_PKEY, PkeyDeleter> ReadKey(const std::filesystem::path& file
   return key;
 }
 
-std::unique_ptr<EVP_PKEY, PkeyDeleter> MakeKey(const std::filesystem::path& file) {
+std::unique_ptr<EVP_PKEY, PkeyDeleter> MakeKey() {
   std::unique_ptr<EVP_PKEY, PkeyDeleter> key(EVP_RSA_gen(PasswordKey::kBits));
   if (!key) {
     throw std::runtime_error("cannot make an RSA key");
-  }
-  // Created with owner-only permissions from the start, never widened afterwards.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd < 0) {
-    throw std::runtime_error("cannot create " + file.string());
-  }
-  File out(::fdopen(fd, "wb"));
-  if (!out) {
-    ::close(fd);
-    throw std::runtime_error("cannot write " + file.string());
-  }
-  if (PEM_write_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
-      std::fflush(out.get()) != 0) {
-    throw std::runtime_error("cannot write " + file.string());
   }
   return key;
 }
@@ -127,7 +113,34 @@ PasswordKey PasswordKey::LoadOrCreate(const std::filesystem::path& file) {
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     return PasswordKey(ReadKey(file));
   }
-  return PasswordKey(MakeKey(file));
+  auto key = Generate();
+  key.Save(file);
+  return key;
+}
+
+PasswordKey PasswordKey::Generate() { return PasswordKey(MakeKey()); }
+
+void PasswordKey::Save(const std::filesystem::path& file) const {
+  // Written beside the file with owner-only permissions from the start (mkstemp makes it 0600),
+  // then renamed over it, so the file is never readable by others nor seen half written.
+  std::string temporary = file.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    throw std::runtime_error("cannot create a file beside " + file.string());
+  }
+  File out(::fdopen(fd, "wb"));
+  if (!out) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw std::runtime_error("cannot write " + temporary);
+  }
+  const bool written = PEM_write_PrivateKey(out.get(), m_key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
+                       std::fflush(out.get()) == 0 && ::fsync(fd) == 0;
+  out.reset();
+  if (!written || std::rename(temporary.c_str(), file.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    throw std::runtime_error("cannot write " + file.string());
+  }
 }
 
 PasswordKey::PasswordKey(std::unique_ptr<EVP_PKEY, PkeyDeleter> key)

@@ -31,6 +31,9 @@ class PasswordKey {
   // Reads the PEM private key of the file, or makes a new pair and writes it readable by the
   // owner only.
   static PasswordKey LoadOrCreate(const std::filesystem::path& file);
+  static PasswordKey Generate();
+  // Replaces the file with this key, readable by the owner only.
+  void Save(const std::filesystem::path& file) const;
 
   std::string ModulusHex() const;
   std::string PublicExponentHex() const;

@@ -1,11 +1,13 @@
 #include "routes/LoginRoutes.h"
 
 #include "accounts/DeviceSignIn.h"
-#include "accounts/PasswordKey.h"
+#include "accounts/HashingGate.h"
+#include "accounts/PasswordKeyRing.h"
 #include "accounts/SignInThrottle.h"
 #include "http/Text.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace server::routes {
@@ -15,12 +17,12 @@ namespace {
 struct SignIn {
   SignIn(Context& context)
       : context(context),
-        key(accounts::PasswordKey::LoadOrCreate(context.dataFolder / "password_key.pem")),
+        keys(context.dataFolder / "password_key.pem", context.clock),
         devices(context.db, context.clock),
         throttle(context.db, context.clock) {}
 
   Context& context;
-  accounts::PasswordKey key;
+  accounts::PasswordKeyRing keys;
   accounts::DeviceSignIn devices;
   accounts::SignInThrottle throttle;
 };
@@ -51,20 +53,29 @@ nlohmann::json PasswordSignIn(http::Call& call, SignIn& signIn) {
   if (!accounts::IsMobileNumber(mobile)) {
     return Refusal("手机号或密码错误");
   }
-  if (const auto locked = signIn.throttle.LockedFor(mobile); locked > 0) {
-    return Refusal(LockedMessage(locked));
-  }
-  const auto password = signIn.key.Decrypt(call.Param("j_password"));
+  const auto password = signIn.keys.Decrypt(call.Param("j_password"));
   if (!password) {
     return Refusal("登录信息无法识别，请重新登录");
   }
-  const auto user = signIn.context.accounts.CheckPassword(mobile, *password);
-  if (!user) {
-    const int left = signIn.throttle.Fail(mobile);
-    return Refusal(left > 0 ? "手机号或密码错误，还可尝试<b>" + std::to_string(left) + "</b>次"
-                            : LockedMessage(accounts::SignInThrottle::kLockSeconds));
+  const auto& address = call.Request().remote_addr;
+  const auto attempt = signIn.throttle.Begin(mobile, address);
+  if (!attempt.admitted) {
+    return Refusal(LockedMessage(attempt.lockedFor));
   }
-  signIn.throttle.Succeed(mobile);
+  std::optional<accounts::User> user;
+  try {
+    user = signIn.context.accounts.CheckPassword(mobile, *password);
+  } catch (const accounts::HashingBusy&) {
+    // Not checked, so not a guess: the attempt is taken back. The text is the server's usual
+    // busy answer, in the fields the sign-in reply is read by.
+    signIn.throttle.Withdraw(mobile, address);
+    return Refusal("服务器繁忙，请稍后再试");
+  }
+  if (!user) {
+    return Refusal(attempt.left > 0 ? "手机号或密码错误，还可尝试<b>" + std::to_string(attempt.left) + "</b>次"
+                                    : LockedMessage(accounts::SignInThrottle::kLockSeconds));
+  }
+  signIn.throttle.Succeed(mobile, address);
   auto reply = SignedIn(call, *user);
   // After the session cookie, which OpenSession sets in place of any earlier one.
   const auto credential = signIn.devices.Issue(user->id, DeviceCredential(call));
@@ -87,8 +98,8 @@ void RegisterLoginRoutes(http::Router& router, Context& context) {
   auto signIn = std::make_shared<SignIn>(context);
 
   router.Jsonp("/restful/commonservice/getpubkeysjsonp", [signIn](http::Call&) {
-    return nlohmann::json{{"rsaModulus", signIn->key.ModulusHex()},
-                          {"rsaPublicExponent", signIn->key.PublicExponentHex()}};
+    const auto key = signIn->keys.Current();
+    return nlohmann::json{{"rsaModulus", key->ModulusHex()}, {"rsaPublicExponent", key->PublicExponentHex()}};
   });
 
   router.Jsonp("/j_login_security_check", [signIn](http::Call& call) {
