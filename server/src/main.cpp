@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   }
   // The database and keys in the data folder are for this user's eyes only.
   umask(077);
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = server::app::CommandFirst({argv + 1, argv + argc});
   try {
     if (!args.empty() && args.front() == "user") {
       return server::app::RunUserCommand({args.begin() + 1, args.end()}, std::cin, std::cout, std::cerr);

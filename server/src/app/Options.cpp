@@ -33,6 +33,25 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text) {
   return ListenAddress{host, number};
 }
 
+std::vector<std::string> CommandFirst(const std::vector<std::string>& args) {
+  std::size_t command = 0;
+  while (command < args.size()) {
+    if (args[command].starts_with("--data=")) {
+      command += 1;
+    } else if (args[command] == "--data" && command + 1 < args.size()) {
+      command += 2;
+    } else {
+      break;
+    }
+  }
+  if (command == 0 || command == args.size() || args[command].starts_with("--")) {
+    return args;
+  }
+  std::vector<std::string> reordered(args.begin() + static_cast<std::ptrdiff_t>(command), args.end());
+  reordered.insert(reordered.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(command));
+  return reordered;
+}
+
 Arguments::Arguments(const std::vector<std::string>& args, const std::vector<std::string>& flags) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto& arg = args[i];

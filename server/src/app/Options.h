@@ -15,6 +15,10 @@ struct ListenAddress {
 // "127.0.0.1:8848", "localhost:0", "[::1]:8848"; nullopt when malformed.
 std::optional<ListenAddress> ParseListenAddress(const std::string& text);
 
+// "--data DIR user add …" as "user add … --data DIR": the global option may stand before an
+// operator command as well as after it. Arguments without a command word come back unchanged.
+std::vector<std::string> CommandFirst(const std::vector<std::string>& args);
+
 // Command-line arguments as name/value pairs: "--name value" and "--name=value"; flags without
 // a value get "". Positional words are kept in order.
 class Arguments {

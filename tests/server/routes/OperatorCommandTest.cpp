@@ -86,7 +86,8 @@ TEST_F(OperatorCommandTest, ListShowsUsersButNeverPasswords) {
                  "--roles", "11"})
                 .exitCode,
             0);
-  const auto list = RunServerCommand({"user", "list", "--data", Data()});
+  // The data folder may be named before the command as well as after it.
+  const auto list = RunServerCommand({"--data", Data(), "user", "list"});
   ASSERT_EQ(list.exitCode, 0) << list.err;
   EXPECT_NE(list.out.find("18612345678\t李四\t广州南沙物流\tyes\t1001\t,11,\tactive"), std::string::npos) << list.out;
   EXPECT_EQ(list.out.find("TopSecret99"), std::string::npos);

@@ -5,6 +5,7 @@
 namespace {
 
 using server::app::Arguments;
+using server::app::CommandFirst;
 using server::app::ParseListenAddress;
 
 TEST(ListenAddress, ParsesHostAndPort) {
@@ -38,6 +39,25 @@ TEST(Arguments, ReadsBothOptionFormsFlagsAndWords) {
   EXPECT_FALSE(arguments.Value("data"));
   EXPECT_EQ(arguments.Unknown({"mobile", "name", "certified"}), std::vector<std::string>{"roles"});
   EXPECT_THROW(Arguments({"--data"}, {}), std::invalid_argument);
+}
+
+TEST(CommandFirst, MovesLeadingDataOptionsBehindTheCommand) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    Args given;
+    Args expected;
+  };
+  for (const auto& c : {
+           Case{{"--data", "/d", "user", "add", "--mobile", "138"}, {"user", "add", "--mobile", "138", "--data", "/d"}},
+           Case{{"--data=/d", "order", "list"}, {"order", "list", "--data=/d"}},
+           Case{{"user", "list", "--data", "/d"}, {"user", "list", "--data", "/d"}},
+           Case{{"--data", "/d", "--listen", "127.0.0.1:0"}, {"--data", "/d", "--listen", "127.0.0.1:0"}},
+           Case{{"--data", "/d"}, {"--data", "/d"}},
+           Case{{"--data"}, {"--data"}},
+           Case{{}, {}},
+       }) {
+    EXPECT_EQ(CommandFirst(c.given), c.expected);
+  }
 }
 
 }  // namespace
