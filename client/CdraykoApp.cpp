@@ -59,14 +59,13 @@ int CdraykoApp::InitInstance(int argc, char** argv) {
       factory.RegisterRunning();
       break;
     case ShellCommand::Unregister:
-      if (!UnregisterServer()) std::fprintf(stderr, "drayko.exe: cannot remove %s\n", ServiceFilePath().c_str());
+      UnregisterServer();
       return 0;
     case ShellCommand::Register:
+      RegisterServer();
+      return 0;
     case ShellCommand::Normal:
-      if (!UpdateRegistry(RunningExecutable())) {
-        std::fprintf(stderr, "drayko.exe: cannot write %s\n", ServiceFilePath().c_str());
-      }
-      if (commandLine.shellCommand == ShellCommand::Register) return 0;
+      RegisterServer();
       break;
   }
 

@@ -12,14 +12,17 @@ std::filesystem::path ServiceFilePath();
 
 std::string ServiceFileText(const std::filesystem::path& executable);
 
-// The running program's own file.
-std::filesystem::path RunningExecutable();
+enum class FileChange { Unchanged, Changed, Failed };
 
 // Writes the service file for `executable` unless it already holds exactly that text, so that
-// every start does not touch it. False when it could not be written.
-bool UpdateRegistry(const std::filesystem::path& executable);
+// every start does not touch it.
+FileChange WriteServiceFile(const std::filesystem::path& executable);
+FileChange RemoveServiceFile();
 
-// Removes the service file; false when one is left behind.
-bool UnregisterServer();
+// Registration and unregistration of the running program as the start-up does them: the file,
+// then the running session bus told to read its service folders again, so the change counts at
+// once (the bus watches only folders that existed when it started). Failures go to stderr.
+void RegisterServer();
+void UnregisterServer();
 
 }  // namespace drayko::client
