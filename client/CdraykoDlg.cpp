@@ -3,10 +3,16 @@
 #include "CdraykoDlgAutoProxy.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "PrivateFiles.h"
 #include "ResourceScheme.h"
 #include "Shell.h"
 
+#include <cstdio>
 #include <string>
+
+#ifndef DRAYKO_HOST
+#error "DRAYKO_HOST and DRAYKO_FRAME_SITES must be set by the build"
+#endif
 
 // GtkStatusIcon is the XEmbed tray icon; GTK 3 marks it deprecated but it is what the
 // notification areas we run under speak.
@@ -20,13 +26,20 @@ constexpr const char* kIconResource = "/drayko/ICON/128";
 GObjectPtr<WebKitWebContext> CreateWebContext() {
   const std::string dataDir = (platform::UserDataDir() / "webkit").string();
   const std::string cacheDir = (platform::UserCacheDir() / "webkit").string();
+  const std::string cookieFile = (platform::UserDataDir() / "cookies.sqlite").string();
+  // The session and the device credential live here: other local users must not read them.
+  for (const auto& folder : {platform::UserDataDir(), platform::UserCacheDir()}) {
+    if (!MakePrivateFolder(folder) || !MakePrivateFolder(folder / "webkit")) {
+      std::fprintf(stderr, "drayko.exe: cannot make %s private\n", folder.c_str());
+    }
+  }
+  if (!MakePrivateFile(cookieFile)) std::fprintf(stderr, "drayko.exe: cannot make %s private\n", cookieFile.c_str());
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr));
   // The page comes from "res:" and talks to the platform server by JSONP: every cookie of the
   // server is a third-party cookie that must be kept, across restarts too.
   webkit_website_data_manager_set_itp_enabled(data.get(), FALSE);
   WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data.get());
-  const std::string cookieFile = (platform::UserDataDir() / "cookies.sqlite").string();
   webkit_cookie_manager_set_persistent_storage(cookies, cookieFile.c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
@@ -130,13 +143,18 @@ void CdraykoDlg::CreateWebView() {
                    G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer) -> gboolean { return TRUE; }), nullptr);
   g_signal_connect(m_view, "user-message-received",
                    G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, gpointer self) -> gboolean {
-                     static_cast<CdraykoDlg*>(self)->OnPageMessage(webkit_user_message_get_name(message));
+                     auto* dlg = static_cast<CdraykoDlg*>(self);
+                     if (!dlg->m_clipboard->OnPageMessage(message)) dlg->OnPageMessage(webkit_user_message_get_name(message));
                      return TRUE;
                    }), this);
   // A WebDriver session ends by closing its window.
   g_signal_connect(m_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      static_cast<CdraykoDlg*>(self)->OnCancel();
                    }), this);
+  m_windowPolicy = std::make_unique<WindowPolicy>(
+      SitePolicy(DRAYKO_HOST, SiteList(DRAYKO_FRAME_SITES), kPageUri), m_view, GTK_WINDOW(m_window));
+  m_downloads = std::make_unique<Downloads>(m_context.get());
+  m_clipboard = std::make_unique<Clipboard>(m_view);
   webkit_web_view_load_uri(m_view, kPageUri);
 }
 

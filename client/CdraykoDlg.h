@@ -2,10 +2,14 @@
 // tray icon, the window actions bound to the page's title block and the updater timer.
 #pragma once
 
+#include "Clipboard.h"
+#include "Downloads.h"
 #include "GObjectPtr.h"
+#include "WindowPolicy.h"
 
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <memory>
 #include <webkit2/webkit2.h>
 
 namespace drayko::client {
@@ -60,6 +64,9 @@ class CdraykoDlg {
   GMainLoop* m_loop = nullptr;
   guint m_timer = 0;
   bool m_selfIconify = false;  // our own minimise, as opposed to a window-manager request
+  std::unique_ptr<WindowPolicy> m_windowPolicy;
+  std::unique_ptr<Downloads> m_downloads;
+  std::unique_ptr<Clipboard> m_clipboard;
   CdraykoDlgAutoProxy* m_pAutoProxy = nullptr;  // the automation object while one is held; not owned
 };
 

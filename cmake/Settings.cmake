@@ -5,3 +5,4 @@ set(DRAYKO_SERVICE_TEL "400-860-0755" CACHE STRING "Customer-service telephone n
 set(DRAYKO_CHAT_URL "http://127.0.0.1:8848/zs1/chat.htm" CACHE STRING "Online-chat address opened by the title block")
 set(DRAYKO_ICONFONT_URL "http://127.0.0.1:8848/iconfont/iconfont.css" CACHE STRING "Icon-font style sheet of the page")
 set(DRAYKO_UPDATE_URL "http://127.0.0.1:8848/update/update.ini" CACHE STRING "Address of the updater's version file")
+set(DRAYKO_FRAME_SITES "" CACHE STRING "Further outside sites (scheme://host[:port], separated by ;) that the page's frames may show")

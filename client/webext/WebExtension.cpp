@@ -1,5 +1,6 @@
-// Runs inside WebKit's web process. It gives the page its window.external.testfun and tells the
-// window about clicks and drags on the element ids the window binds. Nothing else lives here.
+// Runs inside WebKit's web process. It gives the page its window.external.testfun and its
+// window.clipboardData, and tells the window about clicks and drags on the element ids the
+// window binds. Nothing else lives here: the window owns the clipboard and everything else.
 #include "ScriptBridge.h"
 
 #include <string>
@@ -57,7 +58,56 @@ void TestFun(GPtrArray* args, gpointer) {
   });
 }
 
-void InstallExternal(WebKitScriptWorld*, WebKitWebPage*, WebKitFrame* frame, gpointer) {
+// The clipboard's text as the window last reported it, updated at once by our own writes so the
+// page reads back what it has just put there.
+std::string& ClipboardCopy() {
+  static std::string text;
+  return text;
+}
+
+bool IsTextFormat(GPtrArray* args) { return g_ascii_strcasecmp(ArgumentText(args, 0).c_str(), "Text") == 0; }
+
+void SendToView(WebKitWebPage* page, const char* name, GVariant* parameters) {
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, parameters), nullptr, nullptr, nullptr);
+}
+
+gboolean SetClipboardData(GPtrArray* args, gpointer page) {
+  if (!IsTextFormat(args)) return FALSE;
+  ClipboardCopy() = ArgumentText(args, 1);
+  SendToView(WEBKIT_WEB_PAGE(page), "ClipboardSetText", g_variant_new_string(ClipboardCopy().c_str()));
+  return TRUE;
+}
+
+char* GetClipboardData(GPtrArray* args, gpointer) {
+  return IsTextFormat(args) ? g_strdup(ClipboardCopy().c_str()) : nullptr;
+}
+
+gboolean ClearClipboardData(GPtrArray*, gpointer page) {
+  ClipboardCopy().clear();
+  SendToView(WEBKIT_WEB_PAGE(page), "ClipboardClear", nullptr);
+  return TRUE;
+}
+
+void InstallClipboardData(JSCContext* context, WebKitWebPage* page) {
+  g_autoptr(JSCValue) clipboard = jsc_value_new_object(context, nullptr, nullptr);
+  const struct {
+    const char* name;
+    GCallback callback;
+    GType returns;
+  } methods[] = {{"setData", G_CALLBACK(SetClipboardData), G_TYPE_BOOLEAN},
+                 {"getData", G_CALLBACK(GetClipboardData), G_TYPE_STRING},
+                 {"clearData", G_CALLBACK(ClearClipboardData), G_TYPE_BOOLEAN}};
+  for (const auto& method : methods) {
+    g_autoptr(JSCValue) function =
+        jsc_value_new_function_variadic(context, method.name, method.callback, page, nullptr, method.returns);
+    jsc_value_object_set_property(clipboard, method.name, function);
+  }
+  g_autoptr(JSCValue) window = jsc_context_get_global_object(context);
+  jsc_value_object_define_property_data(
+      window, "clipboardData", static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_CONFIGURABLE), clipboard);
+}
+
+void InstallExternal(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!IsHostPage(frame)) return;
   g_autoptr(JSCContext) context = webkit_frame_get_js_context(frame);
   g_autoptr(JSCValue) external = jsc_value_new_object(context, nullptr, nullptr);
@@ -68,6 +118,7 @@ void InstallExternal(WebKitScriptWorld*, WebKitWebPage*, WebKitFrame* frame, gpo
   jsc_value_object_define_property_data(
       window, "external",
       static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_CONFIGURABLE), external);
+  InstallClipboardData(context, page);
 }
 
 void Notify(const char* name, gpointer page) {
@@ -86,9 +137,21 @@ void InstallBindings(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame*
   jsc_context_clear_exception(context);
 }
 
+gboolean OnViewMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "ClipboardText") != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    ClipboardCopy() = g_variant_get_string(parameters, nullptr);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_signal_connect(extension, "page-created", G_CALLBACK(+[](WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+                     g_signal_connect(page, "user-message-received", G_CALLBACK(OnViewMessage), nullptr);
+                   }), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(InstallExternal), nullptr);
   // The world lives as long as the web process.

@@ -1,0 +1,57 @@
+// Carries out the site policy on the page's view and on every window the page opens: vetoes
+// navigations, hands outside addresses to the desktop browser, opens and reuses client windows
+// by name, saves downloads, and shows a page of ours where a window's load failed.
+#pragma once
+
+#include "SitePolicy.h"
+
+#include <gtk/gtk.h>
+#include <list>
+#include <memory>
+#include <string>
+#include <webkit2/webkit2.h>
+
+namespace drayko::client {
+
+class WindowPolicy {
+ public:
+  // Watches `mainView`, the view of the page inside `mainWindow`.
+  WindowPolicy(SitePolicy policy, WebKitWebView* mainView, GtkWindow* mainWindow);
+  ~WindowPolicy();
+  WindowPolicy(const WindowPolicy&) = delete;
+  WindowPolicy& operator=(const WindowPolicy&) = delete;
+
+ private:
+  // The page's view or a window it opened.
+  struct Slot {
+    WindowPolicy* owner = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkWidget* window = nullptr;  // for opened windows: ours, destroyed with the slot
+    std::string name;             // the window name the page opened it under
+    bool mainView = false;
+    bool committed = false;       // has shown something of its own
+    bool downloadOnly = false;    // its first response became a download
+    bool scrollbars = true;
+  };
+
+  void Watch(Slot* slot);
+  gboolean OnDecidePolicy(Slot* slot, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  GtkWidget* OnCreate(WebKitNavigationAction* action);
+  void OnDownloadStarted(WebKitDownload* download);
+  void OnReadyToShow(Slot* slot);
+  void OnLoadChanged(Slot* slot, WebKitLoadEvent event);
+  gboolean OnLoadFailed(Slot* slot, const char* uri, GError* error);
+  void OpenInDesktopBrowser(const std::string& uri);
+  void CloseLater(Slot* slot);
+  void Forget(Slot* slot);
+
+  SitePolicy m_policy;
+  GtkWindow* m_mainWindow;
+  Slot m_main;
+  std::list<std::unique_ptr<Slot>> m_opened;
+};
+
+// Logs a refused address once, without its query.
+void LogRefusal(const std::string& uri);
+
+}  // namespace drayko::client
