@@ -1,5 +1,9 @@
 #include "PageCipher.h"
 #include "accounts/Accounts.h"
+#include "accounts/HashingGate.h"
+#include "accounts/PasswordHash.h"
+#include "accounts/PasswordKeyRing.h"
+#include "accounts/SignInThrottle.h"
 #include "app/PlatformServer.h"
 #include "store/Database.h"
 
@@ -7,11 +11,16 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <sodium.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -21,10 +30,13 @@ using nlohmann::json;
 constexpr const char* kMobile = "13800138000";
 constexpr const char* kPassword = "Pass word!集";
 
-// A client with its own cookie jar, as one installed drayko client would be.
+// A client with its own cookie jar, as one installed drayko client would be. Its requests come
+// from the given loopback address, so that tests can sign in from "elsewhere".
 class Browser {
  public:
-  explicit Browser(int port) : m_client("127.0.0.1", port) {}
+  explicit Browser(int port, const std::string& from = "127.0.0.1") : m_client("127.0.0.1", port) {
+    m_client.set_interface(from);
+  }
 
   json Get(const std::string& path, const httplib::Params& params = {}) {
     httplib::Params query = params;
@@ -75,6 +87,7 @@ class Browser {
 class LoginRoutes : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_GE(sodium_init(), 0);
     std::string pattern = (fs::temp_directory_path() / "drayko-login-XXXXXX").string();
     m_folder = ::mkdtemp(pattern.data());
     fs::copy_file(LOGIN_TEST_KEY, m_folder / "password_key.pem");
@@ -88,10 +101,6 @@ class LoginRoutes : public ::testing::Test {
       accounts.Add({kMobile, kPassword, "张三丰大侠客", "深圳测试物流", false, "1001", {11}}, m_now);
       accounts.Add({"13900139000", "other-pass1", "李四", "广州测试物流", true, "1001", {}}, m_now);
     }
-    Browser probe(m_port);
-    const auto key = probe.Get("/restful/commonservice/getpubkeysjsonp");
-    m_modulus = key["rsaModulus"];
-    m_exponent = key["rsaPublicExponent"];
   }
 
   void TearDown() override {
@@ -101,11 +110,19 @@ class LoginRoutes : public ::testing::Test {
     fs::remove_all(m_folder);
   }
 
+  // Encrypted as the page does it: with a key fetched just before.
+  std::string Encrypt(Browser& browser, const std::string& password) {
+    const auto key = browser.Get("/restful/commonservice/getpubkeysjsonp");
+    return PageEncrypt(key["rsaModulus"].get<std::string>(), key["rsaPublicExponent"].get<std::string>(), password);
+  }
+
+  json SignInWith(Browser& browser, const std::string& mobile, const std::string& encrypted) {
+    return browser.Get("/j_login_security_check",
+                       {{"ajaxlogin", "1"}, {"j_mode", "static"}, {"j_username", mobile}, {"j_password", encrypted}});
+  }
+
   json SignIn(Browser& browser, const std::string& mobile, const std::string& password) {
-    return browser.Get("/j_login_security_check", {{"ajaxlogin", "1"},
-                                                   {"j_mode", "static"},
-                                                   {"j_username", mobile},
-                                                   {"j_password", PageEncrypt(m_modulus, m_exponent, password)}});
+    return SignInWith(browser, mobile, Encrypt(browser, password));
   }
 
   json TokenSignIn(Browser& browser, const std::string& mobile, const std::string& token) {
@@ -124,13 +141,13 @@ class LoginRoutes : public ::testing::Test {
   std::unique_ptr<server::app::PlatformServer> m_server;
   std::thread m_thread;
   int m_port = 0;
-  std::string m_modulus;
-  std::string m_exponent;
 };
 
 TEST_F(LoginRoutes, PublicKeyIsTheDataFolderKey) {
-  EXPECT_EQ(m_modulus.size(), 256u);
-  EXPECT_EQ(m_exponent, "010001");
+  Browser browser(m_port);
+  const auto key = browser.Get("/restful/commonservice/getpubkeysjsonp");
+  EXPECT_EQ(key["rsaModulus"].get<std::string>().size(), 256u);
+  EXPECT_EQ(key["rsaPublicExponent"], "010001");
   EXPECT_EQ(fs::status(m_folder / "password_key.pem").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -256,6 +273,121 @@ TEST_F(LoginRoutes, NewPasswordSignInReplacesTheClientsCredential) {
   EXPECT_NE(device.Cookie("drayko_device"), first);
   EXPECT_EQ(Token(device, kMobile)["returnCode"], 0);
   EXPECT_EQ(Token(device, "13900139000")["returnCode"], 1);
+}
+
+std::string TriesLeft(int left) { return "手机号或密码错误，还可尝试<b>" + std::to_string(left) + "</b>次"; }
+
+const std::string kLockedFifteenMinutes = "密码错误次数过多，请<b>15</b>分钟后再试";
+
+TEST_F(LoginRoutes, ParallelWrongPasswordsLeaveTheIdLocked) {
+  Browser owner(m_port);
+  const auto wrong = Encrypt(owner, "wrong");
+  const auto checksBefore = server::accounts::VerificationCount();
+  std::vector<json> replies(200);
+  std::vector<std::thread> guessers;
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    guessers.emplace_back([&, i] {
+      Browser guesser(m_port);
+      replies[i] = SignInWith(guesser, kMobile, wrong);
+    });
+  }
+  for (auto& guesser : guessers) {
+    guesser.join();
+  }
+  std::map<std::string, int> told;
+  for (const auto& reply : replies) {
+    EXPECT_EQ(reply["success"], false);
+    ++told[reply["errorMsg"].get<std::string>()];
+  }
+  EXPECT_EQ(told, (std::map<std::string, int>{{TriesLeft(4), 1},
+                                              {TriesLeft(3), 1},
+                                              {TriesLeft(2), 1},
+                                              {TriesLeft(1), 1},
+                                              {kLockedFifteenMinutes, 196}}));
+  EXPECT_EQ(server::accounts::VerificationCount() - checksBefore, 5u);
+
+  const auto right = SignIn(owner, kMobile, kPassword);
+  EXPECT_EQ(right["success"], false);
+  EXPECT_EQ(right["errorMsg"], kLockedFifteenMinutes);
+  m_now += server::accounts::SignInThrottle::kLockSeconds;
+  EXPECT_EQ(SignIn(owner, kMobile, kPassword)["success"], true);
+}
+
+TEST_F(LoginRoutes, AStrangerElsewhereLocksTheIdOnlyForHisOwnAddress) {
+  Browser elsewhere(m_port, "127.0.0.2");
+  for (int left = 4; left >= 1; --left) {
+    EXPECT_EQ(SignIn(elsewhere, kMobile, "wrong")["errorMsg"], TriesLeft(left));
+  }
+  EXPECT_EQ(SignIn(elsewhere, kMobile, "wrong")["errorMsg"], kLockedFifteenMinutes);
+  EXPECT_EQ(SignIn(elsewhere, kMobile, kPassword)["errorMsg"], kLockedFifteenMinutes);
+  // The owner's own address has its own five; all addresses together have fifteen more.
+  Browser owner(m_port);
+  EXPECT_EQ(SignIn(owner, kMobile, "wrong")["errorMsg"], TriesLeft(4));
+  EXPECT_EQ(SignIn(owner, kMobile, kPassword)["success"], true);
+}
+
+TEST_F(LoginRoutes, ACapturedPasswordBlockWorksOnlyUntilItsKeyIsReplacedAndBriefly) {
+  using server::accounts::PasswordKeyRing;
+  Browser owner(m_port);
+  const auto firstKey = owner.Get("/restful/commonservice/getpubkeysjsonp")["rsaModulus"];
+  m_now += PasswordKeyRing::kLifetimeSeconds - 1;
+  const auto captured = Encrypt(owner, kPassword);  // fetched just before the key changes
+  m_now += 1;
+  EXPECT_NE(owner.Get("/restful/commonservice/getpubkeysjsonp")["rsaModulus"], firstKey);
+  EXPECT_EQ(SignInWith(owner, kMobile, captured)["success"], true);  // a sign-in in flight
+
+  m_now += PasswordKeyRing::kGraceSeconds;
+  Browser thief(m_port, "127.0.0.9");
+  const auto replayed = SignInWith(thief, kMobile, captured);
+  EXPECT_EQ(replayed["success"], false);
+  EXPECT_EQ(replayed["errorMsg"], "登录信息无法识别，请重新登录");
+  EXPECT_EQ(SignIn(owner, kMobile, kPassword)["success"], true);
+}
+
+TEST_F(LoginRoutes, EveryCheckedPasswordCostsOneVerificationWhetherTheIdExistsOrNot) {
+  Browser browser(m_port);
+  const struct {
+    std::string mobile;
+    std::string encrypted;
+    std::uint64_t verifications;
+  } cases[] = {
+      {"13700137000", Encrypt(browser, kPassword), 1},  // no such account
+      {kMobile, Encrypt(browser, "wrong"), 1},
+      {kMobile, Encrypt(browser, kPassword), 1},
+      {"12800138000", Encrypt(browser, kPassword), 0},  // not a mobile number
+      {kMobile, "zz zz", 0},                            // not a password block
+  };
+  for (const auto& c : cases) {
+    const auto before = server::accounts::VerificationCount();
+    SignInWith(browser, c.mobile, c.encrypted);
+    EXPECT_EQ(server::accounts::VerificationCount() - before, c.verifications) << c.mobile;
+  }
+}
+
+TEST_F(LoginRoutes, BusyHashingAnswersBusyAndCostsNoAttempt) {
+  using server::accounts::HashingGate;
+  Browser browser(m_port);
+  const auto wrong = Encrypt(browser, "wrong");
+  auto& gate = HashingGate::Shared();
+  std::vector<HashingGate::Pass> running;
+  for (std::size_t i = 0; i < gate.MaxRunning(); ++i) {
+    running.push_back(gate.Enter());
+  }
+  std::vector<std::thread> waiting;
+  for (std::size_t i = 0; i < gate.MaxWaiting(); ++i) {
+    waiting.emplace_back([&gate] { const auto pass = gate.Enter(); });
+  }
+  while (gate.Waiting() != gate.MaxWaiting()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto busy = SignInWith(browser, kMobile, wrong);
+  running.clear();
+  for (auto& thread : waiting) {
+    thread.join();
+  }
+  EXPECT_EQ(busy["success"], false);
+  EXPECT_EQ(busy["errorMsg"], "服务器繁忙，请稍后再试");
+  EXPECT_EQ(SignIn(browser, kMobile, "wrong")["errorMsg"], TriesLeft(4));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "PageCipher.h"
+#include "TempFolder.h"
 #include "accounts/PasswordKey.h"
 
 #include <gtest/gtest.h>
@@ -6,25 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
+using logintest::TempFolder;
 using server::accounts::PasswordKey;
 namespace fs = std::filesystem;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "drayko-key-XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(m_path); }
-  const fs::path& Path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
 
 PasswordKey FixedKey() {
   TempFolder folder;
