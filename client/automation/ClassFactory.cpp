@@ -8,8 +8,9 @@
 namespace drayko::client {
 namespace {
 
-constexpr const char* kErrorTaken = "drayko.Application.Error.Taken";
 constexpr const char* kErrorFailed = "drayko.Application.Error.Failed";
+// Room for the bus to start a fresh client on a busy machine.
+constexpr int kPassOnTimeoutMs = 120'000;
 
 }  // namespace
 
@@ -37,9 +38,13 @@ bool ClassFactory::RegisterRunning() {
   g_dbus_connection_set_exit_on_close(m_connection.get(), FALSE);
 
   static const GDBusInterfaceVTable vtable = {
-      .method_call = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                        GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
-        static_cast<ClassFactory*>(self)->OnCreateInstance(invocation);
+      // The bus has checked the call against the type library: CreateInstance without
+      // arguments, CreateInstanceFor with the holder's name.
+      .method_call = [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+        const char* holder = sender;
+        if (g_variant_n_children(parameters) == 1) g_variant_get(parameters, "(&s)", &holder);
+        static_cast<ClassFactory*>(self)->OnCreateInstance(invocation, holder);
       },
       .get_property = nullptr,
       .set_property = nullptr,
@@ -62,12 +67,14 @@ void ClassFactory::Revoke() {
   m_owner = 0;
 }
 
-void ClassFactory::OnCreateInstance(GDBusMethodInvocation* invocation) {
-  // Only CreateInstance is declared; the bus checks the signature before it reaches us.
+void ClassFactory::OnCreateInstance(GDBusMethodInvocation* invocation, const char* holder) {
+  if (!g_dbus_is_name(holder)) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.InvalidArgs",
+                                               "the holder is not a bus name");
+    return;
+  }
   if (m_used) {
-    // A request that was already on its way to this process when it gave the name up.
-    g_dbus_method_invocation_return_dbus_error(
-        invocation, kErrorTaken, "this client already serves another holder; ask drayko.Application again");
+    PassOn(invocation, holder);
     return;
   }
   // Give the name up before answering, so the next request already starts a new client.
@@ -83,7 +90,7 @@ void ClassFactory::OnCreateInstance(GDBusMethodInvocation* invocation) {
   // The creator's connection holds the object: when it is gone (closed, or the creator ended),
   // the object goes. A name that has already gone is reported at once.
   m_holderWatch = g_bus_watch_name_on_connection(
-      m_connection.get(), g_dbus_method_invocation_get_sender(invocation), G_BUS_NAME_WATCHER_FLAGS_NONE,
+      m_connection.get(), holder, G_BUS_NAME_WATCHER_FLAGS_NONE,
       nullptr,
       [](GDBusConnection*, const gchar*, gpointer self) {
         static_cast<ClassFactory*>(self)->OnHolderVanished();
@@ -91,6 +98,28 @@ void ClassFactory::OnCreateInstance(GDBusMethodInvocation* invocation) {
       this, nullptr);
   g_dbus_method_invocation_return_value(
       invocation, g_variant_new("(so)", g_dbus_connection_get_unique_name(m_connection.get()), kObjectPath));
+}
+
+// A request that was already on its way here when this client gave the name up: the name now
+// leads to a fresh client (started by the bus if need be), which creates the object for the
+// same creator.
+void ClassFactory::PassOn(GDBusMethodInvocation* invocation, const char* holder) {
+  g_dbus_connection_call(
+      m_connection.get(), kProgId, kFactoryPath, kProgId, "CreateInstanceFor", g_variant_new("(s)", holder),
+      G_VARIANT_TYPE("(so)"), G_DBUS_CALL_FLAGS_NONE, kPassOnTimeoutMs, nullptr,
+      [](GObject* connection, GAsyncResult* result, gpointer data) {
+        auto* request = static_cast<GDBusMethodInvocation*>(data);
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+        // Answering consumes the request and the error; the reply stays ours.
+        if (reply != nullptr) {
+          g_dbus_method_invocation_return_value(request, reply);
+          g_variant_unref(reply);
+        } else {
+          g_dbus_method_invocation_take_error(request, error);
+        }
+      },
+      invocation);
 }
 
 void ClassFactory::OnHolderVanished() {

@@ -1,7 +1,8 @@
 // The class factory of the automation object on the session bus. A client started by the bus
 // ("-Embedding") owns "drayko.Application" and serves exactly one creation request; it then
-// gives the name up, so the bus starts a separate client for the next request. The object is
-// held while the connection of the one who created it lasts.
+// gives the name up, so the bus starts a separate client for the next request. Requests that
+// were already on their way to it are passed on to such a client for their creators. The
+// object is held while the connection of the one who created it lasts.
 #pragma once
 
 #include "CdraykoDlgAutoProxy.h"
@@ -28,7 +29,8 @@ class ClassFactory {
   bool RegisterRunning();
 
  private:
-  void OnCreateInstance(GDBusMethodInvocation* invocation);
+  void OnCreateInstance(GDBusMethodInvocation* invocation, const char* holder);
+  void PassOn(GDBusMethodInvocation* invocation, const char* holder);
   void OnHolderVanished();
   void Revoke();
 

@@ -91,8 +91,8 @@ describe('automation object', () => {
       .find((id) => id && windowInfo(id).width === 1000 && windowInfo(id).viewable), 20000);
 
   // An automation client of our own that holds the object until it is told to let go.
-  async function hold() {
-    const holder = spawn(join(binDir, 'automation_holder'), [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  async function hold(factory) {
+    const holder = spawn(join(binDir, 'automation_holder'), factory ? [factory] : [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
     const exited = new Promise((resolve) => holder.once('exit', resolve));
     const { value } = await createInterface({ input: holder.stdout })[Symbol.asyncIterator]().next();
     const [name, path] = value.split(' ');
@@ -145,16 +145,23 @@ describe('automation object', () => {
     }
   });
 
-  test('gdbus creating drayko.Application starts a separate client for each request; its end releases the object', async () => {
-    const created = [];
-    for (let request = 0; request < 2; request += 1) {
-      const reply = await gdbus(['call', '--session', '--dest', 'drayko.Application', '--object-path', '/drayko/Application',
-        '--method', 'drayko.Application.CreateInstance']);
-      const [, name, path] = /^\('([^']+)', objectpath '([^']+)'\)$/.exec(reply);
-      assert.equal(path, '/drayko/Idrayko');
-      created.push({ name, pid: await processOf(name) });
+  // The object's bus name and path, or the bus error's text.
+  const create = () => gdbus(['call', '--session', '--dest', 'drayko.Application', '--object-path', '/drayko/Application',
+    '--method', 'drayko.Application.CreateInstance']).then((reply) => {
+    const [, name, path] = /^\('([^']+)', objectpath '([^']+)'\)$/.exec(reply);
+    return { name, path };
+  }, (error) => ({ error: String(error.stderr ?? error) }));
+
+  test('gdbus creating drayko.Application starts a separate client for each request, also for requests at once; its end releases the object', async () => {
+    // Requests at once all reach the first client before it gives the name up: it serves one
+    // and passes the others on to fresh clients.
+    const created = await Promise.all([create(), create(), create()]);
+    for (const answer of created) assert.equal(answer.error, undefined);
+    for (const answer of created) {
+      assert.equal(answer.path, '/drayko/Idrayko');
+      answer.pid = await processOf(answer.name);
     }
-    assert.notEqual(created[0].pid, created[1].pid);
+    assert.equal(new Set(created.map(({ pid }) => pid)).size, 3, 'a client process for each request');
     for (const { name, pid } of created) {
       assert.deepEqual(commandLine(pid), [join(dir, 'drayko.exe'), '-Embedding']);
       await mainWindow(pid);
@@ -170,8 +177,17 @@ describe('automation object', () => {
   });
 
   test('while a creator holds the object "退出" only hides the window; once it lets go "退出" ends the program', async () => {
-    const holder = await hold();
+    // Asked of a client that has served its creation, the request is passed on to a fresh client
+    // that the asker holds, not the client that passed it on.
+    const served = await create();
+    const servedPid = await processOf(served.name);
+    const holder = await hold(served.name);
     const pid = await processOf(holder.name);
+    assert.notEqual(pid, servedPid);
+    // Out of the way of the clicks; were the object held by it, this would release it.
+    process.kill(servedPid);
+    clients.delete(servedPid);
+    await waitFor('the first client to end', () => !alive(servedPid));
     const window = await mainWindow(pid);
     assert.ok(await objectExported(holder.name));
     const at = (x, y) => [windowInfo(window).x + x, windowInfo(window).y + y];
