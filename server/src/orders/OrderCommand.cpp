@@ -36,16 +36,16 @@ int CreditCommand(const app::Arguments& arguments, std::ostream& out, std::ostre
     return 2;
   }
   const auto amountText = *arguments.Value("amount");
-  int amount = 0;
+  Amount amount = 0;
   const auto [end, error] = std::from_chars(amountText.data(), amountText.data() + amountText.size(), amount);
-  if (error != std::errc() || end != amountText.data() + amountText.size() || amount <= 0) {
-    err << "--amount must be a positive whole number of yuan\n";
+  if (error != std::errc() || end != amountText.data() + amountText.size() || amount <= 0 || amount > kMaxAmount) {
+    err << "--amount must be a positive whole number of yuan up to " << kMaxAmount << "\n";
     return 2;
   }
   store::Database db(app::PrepareDataFolder(DataFolderOf(arguments)));
   PrepareStore(db);
   try {
-    const int balance = CreditWallet(db, *arguments.Value("company"), amount,
+    const Amount balance = CreditWallet(db, *arguments.Value("company"), amount,
                                      arguments.Value("note").value_or("operator credit"), SystemNow());
     out << "credited " << amount << " to " << *arguments.Value("company") << ", balance " << balance << "\n";
     return 0;

@@ -1,6 +1,7 @@
 #include "orders/OrderStore.h"
 
 #include "catalogue/PriceModel.h"
+#include "orders/OrderDigest.h"
 
 #include <cstdio>
 #include <ctime>
@@ -154,15 +155,32 @@ std::int64_t KeepUsualAddress(Database& db, const accounts::User& user, const Ad
   return db.LastInsertId();
 }
 
-int BalanceLocked(Database& db, std::int64_t organisationId) {
-  auto statement = db.Prepare("SELECT balance FROM wallets WHERE organisation_id = ?1");
-  statement.BindAll(organisationId);
-  return statement.Step() ? static_cast<int>(statement.Int(0)) : 0;
+// a + b, or OrderError when the sum leaves the amounts the platform keeps.
+Amount CheckedSum(Amount a, Amount b) {
+  Amount sum = 0;
+  if (__builtin_add_overflow(a, b, &sum) || sum > kMaxAmount || sum < -kMaxAmount) {
+    throw OrderError("金额超出范围");
+  }
+  return sum;
 }
 
-void ChangeBalance(Database& db, std::int64_t organisationId, int amount, const char* kind,
+Amount CheckedProduct(Amount a, Amount b) {
+  Amount product = 0;
+  if (__builtin_mul_overflow(a, b, &product) || product > kMaxAmount || product < -kMaxAmount) {
+    throw OrderError("金额超出范围");
+  }
+  return product;
+}
+
+Amount BalanceLocked(Database& db, std::int64_t organisationId) {
+  auto statement = db.Prepare("SELECT balance FROM wallets WHERE organisation_id = ?1");
+  statement.BindAll(organisationId);
+  return statement.Step() ? statement.Int(0) : 0;
+}
+
+void ChangeBalance(Database& db, std::int64_t organisationId, Amount amount, const char* kind,
                    std::optional<std::int64_t> orderId, const std::string& note, std::int64_t now) {
-  const int after = BalanceLocked(db, organisationId) + amount;
+  const Amount after = CheckedSum(BalanceLocked(db, organisationId), amount);
   db.Prepare(
         "INSERT INTO wallets(organisation_id, balance, updated_at) VALUES (?1, ?2, ?3) "
         "ON CONFLICT(organisation_id) DO UPDATE SET balance = excluded.balance, updated_at = excluded.updated_at")
@@ -174,6 +192,19 @@ void ChangeBalance(Database& db, std::int64_t organisationId, int amount, const 
   entry.BindAll(organisationId, amount, after, kind);
   BindOptionalId(entry, 5, orderId);
   entry.Bind(6, note).Bind(7, now).Run();
+}
+
+// The order placed moments before under the same form id with the same content, if any.
+std::optional<PlacedOrder> RecentSameOrder(Database& db, std::int64_t organisationId, const std::string& formId,
+                                           const std::string& digest, std::int64_t now) {
+  auto statement = db.Prepare(
+      "SELECT id, order_no, total_fee FROM orders WHERE organisation_id = ?1 AND form_id = ?2 AND created_at >= ?3 "
+      "AND request_digest = ?4 ORDER BY id LIMIT 1");
+  statement.BindAll(organisationId, formId, now - kRepeatWindowSeconds, digest);
+  if (!statement.Step()) {
+    return std::nullopt;
+  }
+  return PlacedOrder{statement.Int(0), statement.Text(1), statement.Int(2)};
 }
 
 }  // namespace
@@ -195,8 +226,12 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
   if (user.regType != "1001") {
     throw OrderError("您不是货主,不能下单");
   }
+  const auto digest = OrderDigest(order);
   const auto lock = db.Lock();
   store::Transaction transaction(db);
+  if (auto same = RecentSameOrder(db, user.organisationId, order.formId, digest, now)) {
+    return *same;
+  }
 
   auto portArea = db.Prepare("SELECT name FROM port_areas WHERE id = ?1");
   portArea.BindAll(order.portAreaId);
@@ -228,7 +263,7 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
 
   // The page's prices are only compared: the order is charged what the platform quotes now.
   const auto quoted = QuotedPrices(db, order.terminalId, terminalPoint, *places.front().locationId);
-  int total = 0;
+  Amount total = 0;
   for (std::size_t i = 0; i < kContainerTypes.size(); ++i) {
     if (order.counts[i] == 0) {
       continue;
@@ -239,11 +274,11 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
     if (order.pagePrices[i] != quoted[i]) {
       throw OrderError("运价已变动,请重新查询");
     }
-    total += *quoted[i] * order.counts[i];
+    total = CheckedSum(total, CheckedProduct(*quoted[i], order.counts[i]));
   }
 
   if (order.payType == 0) {
-    const int left = BalanceLocked(db, user.organisationId) - total;
+    const Amount left = CheckedSum(BalanceLocked(db, user.organisationId), -total);
     if (left < kWalletDeposit) {
       throw OrderError(left >= 0 ? "钱包余额不够支付，请先充值(需要留200元押金)" : "钱包余额不够支付，请先充值");
     }
@@ -257,14 +292,14 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
         "INSERT INTO orders(id, order_no, organisation_id, user_id, order_type, form_id, from_terminal_city_id, "
         "from_terminal_city_name, terminal_id, terminal_name, expected_packing_date, customs_type, customs_type_name, "
         "is_weight, consign_remark, so, estimate_gross_weight, cy_reservation, cy_open_day, si_time, cy_closing_time, "
-        "shipping_tail, double_container, pay_type, total_fee, status, created_at) VALUES "
+        "shipping_tail, double_container, pay_type, total_fee, status, created_at, request_digest) VALUES "
         "(?1, ?2, ?3, ?4, 1, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, "
-        "?23, ?24, 1, ?25)")
+        "?23, ?24, 1, ?25, ?26)")
       .BindAll(orderId, orderNo, user.organisationId, user.id, order.formId, order.portAreaId, portAreaName,
                order.terminalId, terminalName, order.expectedPackingDate, order.customsType, customsTypeName,
                order.isWeight, order.consignRemark, order.so, order.estimateGrossWeight, order.cyReservation,
                order.cyOpenDay, order.siTime, order.cyClosingTime, order.shippingTail, order.doubleContainer,
-               order.payType, total, now)
+               order.payType, total, now, digest)
       .Run();
 
   auto container = db.Prepare(
@@ -312,14 +347,18 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
   return {orderId, orderNo, total};
 }
 
-int WalletBalance(Database& db, std::int64_t organisationId) {
+Amount WalletBalance(Database& db, std::int64_t organisationId) {
   const auto lock = db.Lock();
   return BalanceLocked(db, organisationId);
 }
 
-int CreditWallet(Database& db, const std::string& companyName, int amount, const std::string& note, std::int64_t now) {
+Amount CreditWallet(Database& db, const std::string& companyName, Amount amount, const std::string& note,
+                    std::int64_t now) {
   if (amount <= 0) {
     throw OrderError("the amount must be a positive number of yuan");
+  }
+  if (amount > kMaxAmount) {
+    throw OrderError("the amount is larger than a wallet can hold");
   }
   const auto lock = db.Lock();
   store::Transaction transaction(db);
@@ -329,8 +368,11 @@ int CreditWallet(Database& db, const std::string& companyName, int amount, const
     throw OrderError("no company named " + companyName);
   }
   const auto organisationId = company.Int(0);
+  if (BalanceLocked(db, organisationId) > kMaxAmount - amount) {
+    throw OrderError("the balance would pass what a wallet can hold");
+  }
   ChangeBalance(db, organisationId, amount, "credit", std::nullopt, note, now);
-  const int balance = BalanceLocked(db, organisationId);
+  const Amount balance = BalanceLocked(db, organisationId);
   transaction.Commit();
   return balance;
 }
@@ -346,7 +388,7 @@ std::vector<OrderSummary> ListOrders(Database& db) {
   std::vector<OrderSummary> orders;
   while (statement.Step()) {
     orders.push_back({statement.Text(0), statement.Text(1), statement.Text(2), statement.Text(3), statement.Text(4),
-                      static_cast<int>(statement.Int(5)), static_cast<int>(statement.Int(6)),
+                      statement.Int(5), static_cast<int>(statement.Int(6)),
                       static_cast<int>(statement.Int(7)), statement.Int(8)});
   }
   return orders;

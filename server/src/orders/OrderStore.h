@@ -10,13 +10,23 @@
 
 namespace server::orders {
 
+// Amounts are whole yuan in 64 bits, bounded by the largest whole number the page reads exactly
+// (2^53 - 1); the store refuses anything beyond it as well.
+using Amount = std::int64_t;
+inline constexpr Amount kMaxAmount = 9007199254740991;
+
 // What a company must keep in its wallet after paying an order from it.
-inline constexpr int kWalletDeposit = 200;
+inline constexpr Amount kWalletDeposit = 200;
+
+// How long an order sent again under the same form id with the same content is answered with the
+// first one instead of being placed again. The page's form id lives as long as the page, so a
+// different order under it is still a new order.
+inline constexpr std::int64_t kRepeatWindowSeconds = 10 * 60;
 
 struct PlacedOrder {
   std::int64_t id = 0;
   std::string orderNo;
-  int totalFee = 0;
+  Amount totalFee = 0;
 };
 
 struct OrderSummary {
@@ -25,7 +35,7 @@ struct OrderSummary {
   std::string userMobile;
   std::string terminalName;
   std::string containers;  // "20GPx2 40HQx1"
-  int totalFee = 0;
+  Amount totalFee = 0;
   int payType = 0;
   int status = 0;
   std::int64_t createdAt = 0;
@@ -33,16 +43,18 @@ struct OrderSummary {
 
 // Checks everything the order names against the store, prices it with the platform's own
 // model, and stores it with its containers, fee, addresses and first status in one
-// transaction, together with the wallet payment. The user must be a certified shipper.
+// transaction, together with the wallet payment. The user must be a certified shipper. The same
+// order sent again within kRepeatWindowSeconds answers the first one and charges nothing.
 PlacedOrder PlaceOrder(store::Database& db, const accounts::User& user, const OrderRequest& order, std::int64_t now);
 
 // The company's wallet balance in yuan (0 for a company that never had one).
-int WalletBalance(store::Database& db, std::int64_t organisationId);
+Amount WalletBalance(store::Database& db, std::int64_t organisationId);
 
 // Adds a positive amount to the wallet of the company with this name; returns the new balance.
-// Throws OrderError for an unknown company or an amount that is not positive.
-int CreditWallet(store::Database& db, const std::string& companyName, int amount, const std::string& note,
-                 std::int64_t now);
+// Throws OrderError for an unknown company, an amount that is not positive, or a balance that
+// would pass kMaxAmount.
+Amount CreditWallet(store::Database& db, const std::string& companyName, Amount amount, const std::string& note,
+                    std::int64_t now);
 
 // Every order, newest first.
 std::vector<OrderSummary> ListOrders(store::Database& db);

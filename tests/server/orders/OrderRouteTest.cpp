@@ -4,7 +4,11 @@
 
 #include "orders/OrderStore.h"
 
+#include "store/Database.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace ordertest {
 namespace {
@@ -68,7 +72,7 @@ class OrderRoutes : public ::testing::Test {
 
   int Total() const { return 2 * m_quote.at("20GP") + m_quote.at("40HQ"); }
 
-  void Credit(int amount, const std::string& company = kCompany) {
+  void Credit(std::int64_t amount, const std::string& company = kCompany) {
     server::orders::CreditWallet(m_server.Db(), company, amount, "test", kNow);
   }
 
@@ -78,7 +82,7 @@ class OrderRoutes : public ::testing::Test {
     return statement.Int(0);
   }
 
-  int Balance(const std::string& mobile = kShipper) {
+  std::int64_t Balance(const std::string& mobile = kShipper) {
     return server::orders::WalletBalance(m_server.Db(), m_server.CompanyOf(mobile));
   }
 
@@ -281,6 +285,118 @@ TEST_F(OrderRoutes, WalletRouteShowsTheOwnCompanysBalance) {
   EXPECT_EQ(m_server.Get("/assitantapi/get.orgwallet.list.jsonp", {}, m_cookie).at("result").at("totalAmount"), 4321);
   EXPECT_EQ(m_server.Get("/assitantapi/get.orgwallet.list.jsonp", {}, other).at("result").at("totalAmount"), 0);
   EXPECT_EQ(m_server.Get("/assitantapi/get.orgwallet.list.jsonp", {}, "").at("returnCode"), 0);
+}
+
+// An order sent again under its form id (the reply came too late, "确认" was pressed again) answers
+// the first order's number and charges nothing; a different order under the same form id, the
+// same order from another company or after the repeat window is a new order.
+TEST_F(OrderRoutes, SameOrderSentAgainIsPlacedOnce) {
+  Credit(10 * Total() + 1000);
+  const auto first = Place(Order());
+  ASSERT_EQ(first.at("returnCode"), 1) << first.dump();
+  const std::string orderNo = first.at("orderNo");
+
+  m_server.Advance(60);
+  const auto again = Place(Order());
+  EXPECT_EQ(again.at("returnCode"), 1);
+  EXPECT_EQ(again.at("result"), true);
+  EXPECT_EQ(again.at("orderNo"), orderNo);
+  EXPECT_EQ(again.at("totalFee"), Total());
+  EXPECT_EQ(Count("orders"), 1);
+  EXPECT_EQ(Count("order_addresses"), 2);
+  EXPECT_EQ(Count("usual_addresses"), 1);
+  EXPECT_EQ(Balance(), 9 * Total() + 1000);
+
+  struct Case {
+    const char* what;
+    httplib::Params params;
+  };
+  const std::vector<Case> different = {
+      {"another count", With(Order(), "hq40Count", "2")},
+      {"another remark", With(Order(), "consignRemark", "加急")},
+      {"another address", With(Order(), "multFactory", AddressRecord(kFutian, "福田工厂", true))},
+      {"another settlement", Order(2)},
+  };
+  std::vector<std::string> numbers = {orderNo};
+  for (const auto& c : different) {
+    const auto reply = Place(c.params);
+    ASSERT_EQ(reply.at("returnCode"), 1) << c.what << " " << reply.dump();
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), reply.at("orderNo").get<std::string>()), 0) << c.what;
+    numbers.push_back(reply.at("orderNo"));
+  }
+  EXPECT_EQ(Count("orders"), 5);
+
+  const auto other = m_server.SignedIn("13800138009", "别家公司");
+  const auto theirs = Place(Order(2), other);
+  ASSERT_EQ(theirs.at("returnCode"), 1) << theirs.dump();
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), theirs.at("orderNo").get<std::string>()), 0);
+
+  EXPECT_EQ(Place(Order()).at("orderNo"), orderNo);
+  m_server.Advance(server::orders::kRepeatWindowSeconds);
+  const auto later = Place(Order());
+  ASSERT_EQ(later.at("returnCode"), 1);
+  EXPECT_NE(later.at("orderNo"), orderNo);
+  EXPECT_EQ(Count("orders"), 7);
+}
+
+// Copies of one order arriving together are placed once: the check and the order are one step.
+TEST_F(OrderRoutes, SameOrderSentInParallelIsPlacedOnce) {
+  Credit(Total() + 1000);
+  std::vector<std::string> numbers(8);
+  std::vector<std::thread> senders;
+  for (auto& number : numbers) {
+    senders.emplace_back([this, &number] { number = Place(Order()).value("orderNo", ""); });
+  }
+  for (auto& sender : senders) {
+    sender.join();
+  }
+  EXPECT_FALSE(numbers.front().empty());
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), numbers.front()), 8);
+  EXPECT_EQ(Count("orders"), 1);
+  EXPECT_EQ(Balance(), 1000);
+}
+
+// Wallets and orders count in 64 bits, checked against the largest amount the page reads
+// exactly; the store refuses what the checks would miss.
+TEST_F(OrderRoutes, AmountsPass32BitsAndStayBounded) {
+  Credit(2'000'000'000);
+  Credit(2'000'000'000);
+  EXPECT_EQ(Balance(), 4'000'000'000);
+  EXPECT_EQ(m_server.Get("/assitantapi/get.orgwallet.list.jsonp", {}, m_cookie).at("result").at("totalAmount"),
+            4'000'000'000);
+
+  const auto max = server::orders::kMaxAmount;
+  EXPECT_THROW(Credit(max - 4'000'000'000 + 1), server::orders::OrderError);
+  EXPECT_THROW(Credit(max + 1), server::orders::OrderError);
+  EXPECT_EQ(Balance(), 4'000'000'000);
+  Credit(max - 4'000'000'000);
+  EXPECT_EQ(Balance(), max);
+  EXPECT_THROW(Credit(1), server::orders::OrderError);
+  EXPECT_EQ(Balance(), max);
+
+  auto& db = m_server.Db();
+  EXPECT_THROW(db.Prepare("UPDATE wallets SET balance = balance + 1").Run(), server::store::DatabaseError);
+  EXPECT_THROW(db.Prepare("UPDATE wallets SET balance = -1").Run(), server::store::DatabaseError);
+  EXPECT_THROW(db.Prepare("UPDATE wallets SET balance = 1e30").Run(), server::store::DatabaseError);
+  EXPECT_EQ(Balance(), max);
+
+  // 9999 containers at two billion yuan each, on monthly settlement.
+  OrderServer server;
+  const auto cookie = server.SignedIn(kShipper, kCompany);
+  server.Db()
+      .Prepare("UPDATE terminal_pricing SET base_price = 2000000000 WHERE terminal_id = ?1 AND container_type_id = 1")
+      .BindAll(kYantian)
+      .Run();
+  const std::int64_t price = Quote(server, "755", kYantian, kFutian.location).at("20GP");
+  ASSERT_GT(price, 2'000'000'000);
+  const auto big = With(With(With(Order(2), "gp20Count", "9999"), "hq40Count", "0"), "gp20Price", std::to_string(price));
+  const auto reply = server.Get("/amdorder/GenConsignationOrder", big, cookie);
+  ASSERT_EQ(reply.at("returnCode"), 1) << reply.dump();
+  EXPECT_EQ(reply.at("totalFee"), price * 9999);
+  auto stored = server.Db().Prepare("SELECT total_fee FROM orders");
+  ASSERT_TRUE(stored.Step());
+  EXPECT_EQ(stored.Int(0), price * 9999);
+  EXPECT_THROW(server.Db().Prepare("UPDATE orders SET total_fee = 9007199254740992").Run(), server::store::DatabaseError);
 }
 
 }  // namespace

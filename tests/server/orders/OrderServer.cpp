@@ -15,7 +15,7 @@ OrderServer::OrderServer() {
   std::string pattern = (fs::temp_directory_path() / "drayko-orders-XXXXXX").string();
   m_data = ::mkdtemp(pattern.data());
   fs::copy_file(ORDER_TEST_KEY, m_data / "password_key.pem");
-  m_server = std::make_unique<server::app::PlatformServer>(m_data, [] { return kNow; });
+  m_server = std::make_unique<server::app::PlatformServer>(m_data, [this] { return m_now.load(); });
   m_port = m_server->Bind({"127.0.0.1", 0});
   m_thread = std::thread([this] { m_server->Serve(); });
   m_db = std::make_unique<server::store::Database>(m_data / "platform.db");

@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ class OrderServer {
   ~OrderServer();
 
   int Port() const { return m_port; }
+  // The server's clock starts at kNow; tests move it on.
+  std::int64_t Now() const { return m_now; }
+  void Advance(std::int64_t seconds) { m_now += seconds; }
   server::store::Database& Db() { return *m_db; }
   const std::filesystem::path& Data() const { return m_data; }
 
@@ -48,6 +52,7 @@ class OrderServer {
   std::unique_ptr<server::store::Database> m_db;
   std::thread m_thread;
   int m_port = 0;
+  std::atomic<std::int64_t> m_now{kNow};
 };
 
 // The quoted unit prices of a terminal for a township, as the rate query shows them.
