@@ -27,6 +27,10 @@ std::string ContentTypeOf(const std::filesystem::path& file) {
   if (extension == ".ini" || extension == ".txt") {
     return "text/plain";
   }
+  // The version file's detached signature, update.ini.sig, beside it.
+  if (extension == ".sig") {
+    return "application/pkcs7-signature";
+  }
   return "application/octet-stream";
 }
 
