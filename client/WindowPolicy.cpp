@@ -6,6 +6,7 @@
 namespace drayko::client {
 namespace {
 
+constexpr const char* kFrameFailedMessage = "FrameLoadFailed";
 constexpr int kDefaultWidth = 900;
 constexpr int kDefaultHeight = 600;
 
@@ -23,6 +24,23 @@ bool IsAttachment(WebKitURIResponse* response) {
   const bool attachment = parsed && disposition != nullptr && g_ascii_strcasecmp(disposition, "attachment") == 0;
   g_free(disposition);
   return attachment;
+}
+
+bool IsOwnEnd(GError* error) {
+  return error->domain == WEBKIT_POLICY_ERROR ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+}
+
+// A frame of the page whose load failed gets our page instead of an empty box; the extension
+// finds the frame by its address.
+void OnPageResourceFailed(WebKitWebResource* resource, GError* error, gpointer view) {
+  if (IsOwnEnd(error) || resource == webkit_web_view_get_main_resource(WEBKIT_WEB_VIEW(view))) return;
+  const char* uri = webkit_web_resource_get_uri(resource);
+  if (uri == nullptr || OriginOf(uri) == std::nullopt) return;
+  webkit_web_view_send_message_to_page(
+      WEBKIT_WEB_VIEW(view),
+      webkit_user_message_new(kFrameFailedMessage, g_variant_new("(ss)", uri, kUnreachablePage)),
+      nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -78,7 +96,14 @@ void WindowPolicy::Watch(Slot* slot) {
                      auto* s = static_cast<Slot*>(data);
                      return s->owner->OnLoadFailed(s, uri, error);
                    }), slot);
-  if (slot->mainView) return;
+  if (slot->mainView) {
+    g_signal_connect(slot->view, "resource-load-started",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*, gpointer) {
+                       g_signal_connect_object(resource, "failed", G_CALLBACK(OnPageResourceFailed), view,
+                                               G_CONNECT_DEFAULT);
+                     }), slot);
+    return;
+  }
   g_signal_connect(slot->view, "ready-to-show", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                      auto* s = static_cast<Slot*>(data);
                      s->owner->OnReadyToShow(s);
@@ -240,10 +265,7 @@ void WindowPolicy::OnLoadChanged(Slot* slot, WebKitLoadEvent event) {
 
 gboolean WindowPolicy::OnLoadFailed(Slot* slot, const char* uri, GError* error) {
   // Our own vetoes and downloads end a load too; they are not failures to show.
-  if (slot->mainView || error->domain == WEBKIT_POLICY_ERROR ||
-      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-    return FALSE;
-  }
+  if (slot->mainView || IsOwnEnd(error)) return FALSE;
   webkit_web_view_load_alternate_html(slot->view, kUnreachablePage, uri, nullptr);
   return TRUE;
 }

@@ -3,6 +3,7 @@
 // window binds. Nothing else lives here: the window owns the clipboard and everything else.
 #include "ScriptBridge.h"
 
+#include <memory>
 #include <string>
 #include <webkit2/webkit-web-extension.h>
 
@@ -126,6 +127,41 @@ void Notify(const char* name, gpointer page) {
                                        nullptr, nullptr, nullptr);
 }
 
+// Runs in the bindings' world, which the page cannot reach.
+constexpr const char* kShowInFramesScript = R"JS(
+(function (uri, html) {
+  var frames = document.getElementsByTagName('iframe');
+  for (var i = 0; i < frames.length; i++) {
+    if (frames[i].src === uri) frames[i].srcdoc = html;
+  }
+})
+)JS";
+
+WebKitScriptWorld* BindingsWorld() {
+  // The world lives as long as the web process.
+  static WebKitScriptWorld* world = webkit_script_world_new();
+  return world;
+}
+
+// The bindings' context of the page's frame, kept from when the bindings were installed.
+struct ContextUnref {
+  void operator()(JSCContext* context) const { g_object_unref(context); }
+};
+
+std::unique_ptr<JSCContext, ContextUnref>& HostPageBindings() {
+  static std::unique_ptr<JSCContext, ContextUnref> context;
+  return context;
+}
+
+// The window reports a frame whose load failed: that frame shows the window's page instead.
+void ShowInFrames(const char* uri, const char* html) {
+  JSCContext* context = HostPageBindings().get();
+  if (context == nullptr) return;
+  g_autoptr(JSCValue) show = jsc_context_evaluate(context, kShowInFramesScript, -1);
+  g_autoptr(JSCValue) done = jsc_value_function_call(show, G_TYPE_STRING, uri, G_TYPE_STRING, html, G_TYPE_NONE);
+  jsc_context_clear_exception(context);
+}
+
 // The bindings run in a world of their own so the page can neither see nor remove them.
 void InstallBindings(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!IsHostPage(frame)) return;
@@ -135,15 +171,28 @@ void InstallBindings(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame*
   g_autoptr(JSCValue) install = jsc_context_evaluate(context, kBindingScript, -1);
   g_autoptr(JSCValue) done = jsc_value_function_call(install, JSC_TYPE_VALUE, notify, G_TYPE_NONE);
   jsc_context_clear_exception(context);
+  HostPageBindings().reset(JSC_CONTEXT(g_object_ref(context)));
 }
 
 gboolean OnViewMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
-  if (g_strcmp0(webkit_user_message_get_name(message), "ClipboardText") != 0) return FALSE;
+  const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-    ClipboardCopy() = g_variant_get_string(parameters, nullptr);
+  if (g_strcmp0(name, "ClipboardText") == 0) {
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+      ClipboardCopy() = g_variant_get_string(parameters, nullptr);
+    }
+    return TRUE;
   }
-  return TRUE;
+  if (g_strcmp0(name, "FrameLoadFailed") == 0) {
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
+      const char* uri = nullptr;
+      const char* html = nullptr;
+      g_variant_get(parameters, "(&s&s)", &uri, &html);
+      ShowInFrames(uri, html);
+    }
+    return TRUE;
+  }
+  return FALSE;
 }
 
 }  // namespace
@@ -154,7 +203,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
                    }), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(InstallExternal), nullptr);
-  // The world lives as long as the web process.
-  WebKitScriptWorld* bindings = webkit_script_world_new();
-  g_signal_connect(bindings, "window-object-cleared", G_CALLBACK(InstallBindings), nullptr);
+  g_signal_connect(BindingsWorld(), "window-object-cleared", G_CALLBACK(InstallBindings), nullptr);
 }

@@ -228,7 +228,12 @@ describe('windows, frames, downloads and clipboard', () => {
     assert.deepEqual(readdirSync(folder).sort(), files);
   });
 
-  test('a window whose load fails shows our page', async () => {
+  test('a frame or a window whose load fails shows our page', async () => {
+    await client.driver.executeScript(`const frame = document.createElement('iframe');
+      frame.id = 'test_frame_failed'; frame.src = window.host + '/hangup'; document.body.appendChild(frame);`);
+    await waitFor('the frame to show our page', async () => (await client.driver.executeScript(
+      "return document.getElementById('test_frame_failed').srcdoc")).includes('无法访问该网站'));
+
     await client.driver.executeScript(`window.open(window.host + '/hangup', 'broken', 'width=400,height=300')`);
     const window = await waitFor('the window', () => windowsNamed('无法访问该网站').find((id) => windowInfo(id).viewable));
     run('wmctrl', ['-i', '-c', window]);
