@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
-import { click, clickUntil, run, sleep, startDesktop, tryRun, waitFor, windowInfo, windowsNamed } from '../lib/desktop.mjs';
+import { click, clickUntil, run, startDesktop, tryRun, waitFor, windowInfo, windowsNamed } from '../lib/desktop.mjs';
 import { binDir } from '../../page/lib/client.mjs';
 
 const TITLE = '驰港拖车助手';
@@ -99,14 +99,28 @@ describe('automation object', () => {
     return { name, path, release: async () => { holder.stdin.end(); await exited; } };
   }
 
-  // "显示" (first item) or "退出" (last item) from the tray icon's menu.
-  async function trayMenu(item) {
+  function popupMenu(pid) {
+    return tryRun('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid)]).split('\n')
+      .find((id) => id && tryRun('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']).includes('_NET_WM_WINDOW_TYPE_POPUP_MENU'));
+  }
+
+  // "显示" (first item) or "退出" (last item) from the tray icon's menu of client `pid`.
+  async function trayMenu(pid, item) {
     const icons = windowsNamed(TITLE).filter((id) => windowInfo(id).viewable && windowInfo(id).width < 100);
     assert.equal(icons.length, 1, 'one client in the tray');
     const icon = windowInfo(icons[0]);
-    click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
-    await sleep(500);
+    // A loaded desktop may miss a click: ask again until the menu is up.
+    for (let attempt = 1; ; attempt += 1) {
+      click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
+      try {
+        await waitFor('the tray menu', () => popupMenu(pid), 3000);
+        break;
+      } catch (error) {
+        if (attempt === 5) throw error;
+      }
+    }
     run('xdotool', ['key', item === '显示' ? 'Down' : 'Up', 'Return']);
+    await waitFor('the tray menu to close', () => !popupMenu(pid));
   }
 
   test('Register writes the service file without a window, only when its text differs; Unregister removes it', async () => {
@@ -193,9 +207,9 @@ describe('automation object', () => {
     const at = (x, y) => [windowInfo(window).x + x, windowInfo(window).y + y];
     try {
       await clickUntil('the window to go to the tray', at(...CLOSE_GLYPH), () => !windowInfo(window).viewable);
-      await trayMenu('显示');
+      await trayMenu(pid, '显示');
       await waitFor('"显示" to show the window', () => windowInfo(window).viewable);
-      await trayMenu('退出');
+      await trayMenu(pid, '退出');
       await waitFor('"退出" to hide the window', () => !windowInfo(window).viewable);
       assert.ok(alive(pid), 'the held program keeps running');
     } finally {
@@ -205,9 +219,9 @@ describe('automation object', () => {
     assert.ok(alive(pid));
     assert.equal(windowInfo(window).viewable, false, 'the window is not shown again by itself');
 
-    await trayMenu('显示');
+    await trayMenu(pid, '显示');
     await waitFor('"显示" to show the window', () => windowInfo(window).viewable);
-    await trayMenu('退出');
+    await trayMenu(pid, '退出');
     await waitFor('"退出" to end the program', () => !alive(pid));
     clients.delete(pid);
   });
