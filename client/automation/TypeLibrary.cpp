@@ -2,8 +2,8 @@
 
 #include <memory>
 
-// Generated from automation.gresource.xml. Asking the bundle by name keeps it linked in from the
-// static library.
+// Generated from automation.gresource.xml. Asking this bundle itself, not the global resource
+// list, keeps its object linked in from the static library.
 extern "C" GResource* drayko_automation_get_resource();
 
 namespace drayko::client {
@@ -18,13 +18,12 @@ struct NodeInfoUnref {
 // The type library is part of the program: failing to read it is a build fault, not a user's.
 GDBusNodeInfo* TypeLibrary() {
   static const std::unique_ptr<GDBusNodeInfo, NodeInfoUnref> library([] {
-    GBytes* data = g_resource_lookup_data(drayko_automation_get_resource(), kTypeLibraryResource,
-                                          G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    g_autoptr(GBytes) data = g_resource_lookup_data(drayko_automation_get_resource(), kTypeLibraryResource,
+                                                    G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     g_assert(data != nullptr);
     // Resource data always ends in a zero byte.
     const auto* text = static_cast<const char*>(g_bytes_get_data(data, nullptr));
     GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(text, nullptr);
-    g_bytes_unref(data);
     g_assert(info != nullptr);
     return info;
   }());
