@@ -104,23 +104,24 @@ describe('automation object', () => {
       .find((id) => id && tryRun('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']).includes('_NET_WM_WINDOW_TYPE_POPUP_MENU'));
   }
 
-  // "显示" (first item) or "退出" (last item) from the tray icon's menu of client `pid`.
-  async function trayMenu(pid, item) {
+  // Chooses "显示" (first item) or "退出" (last item) in the tray icon's menu of client `pid`
+  // until `done` holds: a loaded desktop may miss a click, and both commands bear repeating.
+  async function trayMenu(pid, item, what, done) {
     const icons = windowsNamed(TITLE).filter((id) => windowInfo(id).viewable && windowInfo(id).width < 100);
     assert.equal(icons.length, 1, 'one client in the tray');
     const icon = windowInfo(icons[0]);
-    // A loaded desktop may miss a click: ask again until the menu is up.
     for (let attempt = 1; ; attempt += 1) {
+      if (popupMenu(pid)) run('xdotool', ['key', 'Escape']);
       click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
       try {
-        await waitFor('the tray menu', () => popupMenu(pid), 3000);
-        break;
+        const menu = windowInfo(await waitFor('the tray menu', () => popupMenu(pid), 3000));
+        const y = menu.y + (item === '显示' ? menu.height / 4 : (menu.height * 3) / 4);
+        run('xdotool', ['mousemove', String(menu.x + menu.width / 2), String(Math.round(y)), 'click', '1']);
+        return await waitFor(what, done, 4000);
       } catch (error) {
         if (attempt === 5) throw error;
       }
     }
-    run('xdotool', ['key', item === '显示' ? 'Down' : 'Up', 'Return']);
-    await waitFor('the tray menu to close', () => !popupMenu(pid));
   }
 
   test('Register writes the service file without a window, only when its text differs; Unregister removes it', async () => {
@@ -207,10 +208,8 @@ describe('automation object', () => {
     const at = (x, y) => [windowInfo(window).x + x, windowInfo(window).y + y];
     try {
       await clickUntil('the window to go to the tray', at(...CLOSE_GLYPH), () => !windowInfo(window).viewable);
-      await trayMenu(pid, '显示');
-      await waitFor('"显示" to show the window', () => windowInfo(window).viewable);
-      await trayMenu(pid, '退出');
-      await waitFor('"退出" to hide the window', () => !windowInfo(window).viewable);
+      await trayMenu(pid, '显示', '"显示" to show the window', () => windowInfo(window).viewable);
+      await trayMenu(pid, '退出', '"退出" to hide the window', () => !windowInfo(window).viewable);
       assert.ok(alive(pid), 'the held program keeps running');
     } finally {
       await holder.release();
@@ -219,10 +218,8 @@ describe('automation object', () => {
     assert.ok(alive(pid));
     assert.equal(windowInfo(window).viewable, false, 'the window is not shown again by itself');
 
-    await trayMenu(pid, '显示');
-    await waitFor('"显示" to show the window', () => windowInfo(window).viewable);
-    await trayMenu(pid, '退出');
-    await waitFor('"退出" to end the program', () => !alive(pid));
+    await trayMenu(pid, '显示', '"显示" to show the window', () => windowInfo(window).viewable);
+    await trayMenu(pid, '退出', '"退出" to end the program', () => !alive(pid));
     clients.delete(pid);
   });
 });
