@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libsqlite3-dev libsodium-dev
   libcpp-httplib-dev libboost-dev nlohmann-json3-dev libgtest-dev
   librsvg2-bin imagemagick fonts-wqy-microhei
-  xvfb xauth xdotool trayer openbox wmctrl x11-utils dbus-daemon dbus-x11 curl xclip
+  xvfb xauth xdotool trayer openbox wmctrl x11-utils dbus-daemon dbus-x11 libglib2.0-bin curl xclip
   sqlite3
   openssl
   nginx wrk
