@@ -6,6 +6,8 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { By } from 'selenium-webdriver';
 import { company, message, mobile, openWizard, pick, query, startOrders, stopOrders, until } from './orders.mjs';
+import { startHoldProxy } from '../lib/holdproxy.mjs';
+import { installPageClock, removePageClock } from '../lib/page.mjs';
 
 const shots = process.env.DRAYKO_SCREENSHOTS;
 
@@ -155,8 +157,67 @@ describe('placing an order', () => {
       await driver.executeScript("$('#so').val(''); $('.qp_msg_div').html('');");
       await so.click();
       if (typed) await so.sendKeys(typed);
-      await driver.executeScript("$('#so').blur()");
-      assert.deepEqual([await driver.executeScript("return $('#so').val()"), await message(driver)], [shown, text], typed);
+      // Blur and read at once, so that no message timer of an earlier step runs in between.
+      assert.deepEqual(await driver.executeScript("$('#so').blur(); return [$('#so').val(), $('.qp_msg_div').text()]"),
+        [shown, text], typed);
     }
+  });
+
+  it('shows the number of an order whose reply comes after the wait, and places it once when pressed again', async () => {
+    await driver.executeScript('closeneworder();');
+    await openWizard(driver, 0);
+    const before = query(orders.server, 'SELECT w.balance FROM wallets w')[0].balance;
+    await until(driver, `return orderFeeJson.walletCount === ${before}`, 'wallet refreshed');
+    await driver.executeScript(`
+      $('#expectedPackingDate').val('2030-02-01 10:00');
+      $('#customsType').val('1'); $('#customsTypeName').val('出口清关');
+      $('#isWeight').val('0'); $('#isWeightName').val('不过磅');
+      $('#contactMobile1').val('13900002222');
+      nextstep1();
+      $('#estimateGrossWeight').val('2');
+      $('#_20GP').val(0); $('#_40GP').val(0); $('#_45HQ').val(0); $('#_40HQ').val(1);
+      calcPrice();
+      $('#payType0').prop('checked', true); $('#agreeContact').prop('checked', true);
+      $('.qp_msg_div').html('');`);
+    const price = parseInt(await driver.executeScript("return $('#price40HQ').val()"), 10);
+    await driver.findElement(By.id('createorderQp_a')).click();
+    await until(driver, "return $('.qp_confirm_div').is(':visible')", 'confirm box');
+
+    // Every message shown from here on, whatever timer empties the box later.
+    await driver.executeScript(`
+      window.__shown = [];
+      window.__disMsg = window.disMsg;
+      window.disMsg = function (html) {
+        window.__shown.push(String(html));
+        return window.__disMsg.apply(this, arguments);
+      };`);
+    const proxy = await startHoldProxy('/amdorder/GenConsignationOrder');
+    const advance = await installPageClock(driver);
+    const host = await driver.executeScript('const host = window.host; window.host = arguments[0]; return host;', proxy.address);
+    try {
+      const confirm = () => driver.findElement(By.xpath("//div[contains(@class,'qp_confirm_div')]/a[text()='确认']")).click();
+      await confirm();
+      await driver.wait(() => proxy.received() === 1, 10000, 'order sent');
+      // The page's whole wait passes without a reply: the box stays and 确认 sends again.
+      await advance(20000);
+      assert.equal(await driver.executeScript("return $('.qp_confirm_div').is(':visible')"), true);
+      await confirm();
+      await driver.wait(() => proxy.received() === 2, 10000, 'order sent again');
+      await advance(20000);
+      assert.equal(proxy.held(), 2);
+      proxy.release();
+      await until(driver, 'return window.__shown.length === 2', 'both late replies handled');
+    } finally {
+      await driver.executeScript('window.disMsg = window.__disMsg;');
+      await removePageClock(driver);
+      await driver.executeScript('window.host = arguments[0];', host);
+      await proxy.stop();
+    }
+    const stored = query(orders.server, 'SELECT order_no FROM orders ORDER BY id');
+    assert.equal(stored.length, 2, 'one order besides the first case\'s');
+    const shown = `提交成功,订单号(${stored[1].order_no})`;
+    assert.deepEqual(await driver.executeScript('return window.__shown'), [shown, shown]);
+    assert.equal(await driver.executeScript("return $('.qp_confirm_div').is(':visible') || $('#queryprice_neworder').is(':visible')"), false);
+    assert.equal(query(orders.server, 'SELECT w.balance FROM wallets w')[0].balance, before - price);
   });
 });

@@ -7,6 +7,7 @@ var walletDeposit_ = 200;
 /* How long a sent order keeps a second "确认" from sending again when no reply comes. */
 var orderReplyWaitMs_ = 20000;
 var orderPending_ = false;
+var orderSerial_ = 0;
 
 window.orderFeeJson = {
 	walletCount: 0,
@@ -68,12 +69,14 @@ function readsAsNumber_(text) {
 	return $.trim(text) !== "" && !isNaN(Number(text));
 }
 
+/* "+" stops at the limit and "-" at 0; a count typed above the limit only goes down from there. */
 function stepContainerNum_(delta) {
 	var box = $("#containerNum");
 	var text = box.val();
 	var count = 0;
 	if (readsAsNumber_(text)) {
-		count = Math.min(containerLimit_, Math.max(0, Number(text) + delta));
+		count = Number(text) + delta;
+		count = delta > 0 ? Math.min(containerLimit_, count) : Math.max(0, count);
 	}
 	box.val(count).change();
 }
@@ -280,23 +283,29 @@ function getCreateOrderdata() {
 }
 
 /* A second "确认" while the order is on its way sends nothing; the wait ends with the reply, or
-   when none came in time. */
+   when none came in time. The request itself has no time-out: jQuery would put the reply's
+   callback away with it, and a reply that came later would be lost while the order stands. The
+   server answers an order sent again under the same form id with the first order's number. */
 function confirmOrder() {
 	if (orderPending_) {
 		return;
 	}
 	orderPending_ = true;
+	var serial = ++orderSerial_;
+	var release = function () {
+		if (serial === orderSerial_) {
+			orderPending_ = false;
+		}
+	};
+	setTimeout(release, orderReplyWaitMs_);
 	$.ajax({
 		url: window.host + "/amdorder/GenConsignationOrder?i=0&" + getCreateOrderdata(),
 		type: "get",
 		dataType: "jsonp",
 		jsonp: "callback",
-		timeout: orderReplyWaitMs_,
 		success: orderReply_,
 		error: r(),
-		complete: function () {
-			orderPending_ = false;
-		}
+		complete: release
 	});
 }
 
