@@ -4,7 +4,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
-import { message, openWizard, pick, startOrders, stopOrders, until } from './orders.mjs';
+import { messageAfter, openWizard, pick, startOrders, stopOrders, until } from './orders.mjs';
 
 // Sets counts and prices as the count box and the booked row would, and recomputes.
 function setFees(driver, counts, prices) {
@@ -113,12 +113,15 @@ describe('order fees and checks', () => {
     assert.deepEqual(await state(), ['0', '0', '0']);
     await type('1500');
     assert.deepEqual(await state(), ['1500', '1500', '1500']);
+    // Only "+" stops at 1000: "-" on a count typed above it counts down from there.
+    await minus.click();
+    assert.deepEqual(await state(), ['1499', '1499', '1499']);
 
     // Another type shows its own count, and back again.
     await pick(driver, 'containerType', '20GP');
     assert.equal(await driver.executeScript("return $('#containerNum').val()"), '0');
     await pick(driver, 'containerType', '40GP');
-    assert.equal(await driver.executeScript("return $('#containerNum').val()"), '1500');
+    assert.equal(await driver.executeScript("return $('#containerNum').val()"), '1499');
     await driver.executeScript("$('#containerNum').val(0).change()");
   });
 
@@ -130,8 +133,7 @@ describe('order fees and checks', () => {
     await driver.executeScript(`$('#shippingTailName').val('车头'); $('#shippingTail').val('1');
       $('#doubleContainerName').val('接受双拼'); $('#doubleContainer').val('1');`);
     await driver.executeScript("$('#shippingTailName, #shippingTail').val('')");
-    assert.equal(await driver.executeScript("return validNull('neworder_page_2')"), false);
-    assert.equal(await message(driver), '摆放位置 不为空');
+    assert.deepEqual(await messageAfter(driver, "return validNull('neworder_page_2')"), [false, '摆放位置 不为空']);
 
     await setFees(driver, { '40HQ': 1 }, { '40HQ': '1800' });
     assert.deepEqual(await visible(), [false, false]);
@@ -139,8 +141,65 @@ describe('order fees and checks', () => {
       "return ['shippingTailName', 'shippingTail', 'doubleContainerName', 'doubleContainer'].map((id) => $('#' + id).val())"),
     ['', '', '', '']);
     await driver.executeScript("$('.qp_msg_div').html('')");
-    assert.equal(await driver.executeScript("return validNull('neworder_page_2')"), true);
-    assert.equal(await message(driver), '');
+    assert.deepEqual(await messageAfter(driver, "return validNull('neworder_page_2')"), [true, '']);
+  });
+
+  it('opens each picker of page 2 at its field after the wizard was scrolled', async () => {
+    await driver.executeScript("$('#queryprice_neworder .neworder_page_1').hide(); $('#queryprice_neworder .neworder_page_2').show();");
+    for (const field of ['estimateGrossWeight', 'cyReservationName', 'containerType']) {
+      const scrolled = await driver.executeScript(`
+        const wizard = document.getElementById('queryprice_neworder');
+        wizard.scrollTop = wizard.scrollHeight;
+        document.getElementById(arguments[0]).click();
+        return wizard.scrollTop;`, field);
+      assert.ok(scrolled > 40, `${field}: scrolled by ${scrolled}`);
+      await until(driver, "const box = document.getElementById('PoPy'); return !!box && box.style.top !== ''", `${field} picker`);
+      const gap = await driver.executeScript(`
+        const field = document.getElementById(arguments[0]).getBoundingClientRect();
+        const box = document.getElementById('PoPy').getBoundingClientRect();
+        const gap = Math.min(Math.abs(box.top - field.bottom), Math.abs(box.bottom - field.top));
+        Iput.colse();
+        return gap;`, field);
+      assert.ok(gap <= 3, `${field}: the picker is ${gap} px off its field`);
+    }
+    await driver.executeScript("document.getElementById('queryprice_neworder').scrollTop = 0;");
+  });
+
+  it('warns about a short packing time once per picked value', async () => {
+    await driver.executeScript(`
+      $('#queryprice_neworder .neworder_page_2').hide(); $('#queryprice_neworder .neworder_page_1').show();
+      $('#expectedPackingDate').val('');
+      window.__packWarnings = 0;
+      window.__disMsg = window.disMsg;
+      window.disMsg = function (html) {
+        if (String(html).indexOf('您的预约时间过短') === 0) window.__packWarnings += 1;
+        return window.__disMsg.apply(this, arguments);
+      };`);
+    const warnings = () => driver.executeScript('return window.__packWarnings');
+    const field = await driver.findElement(By.id('expectedPackingDate'));
+    const remark = await driver.findElement(By.id('consignRemark'));
+    // Times of today are always too short a notice.
+    const pickTime = async (index) => {
+      await field.click();
+      await until(driver, "return $('.xdsoft_datetimepicker:visible .xdsoft_time').length > 2", 'date-time picker');
+      const before = await driver.executeScript("return $('#expectedPackingDate').val()");
+      await driver.executeScript("$('.xdsoft_datetimepicker:visible .xdsoft_time').eq(arguments[0]).trigger('click')", index);
+      await until(driver, `return $('#expectedPackingDate').val() !== ${JSON.stringify(before)}`, 'time picked');
+      await remark.click();
+    };
+    try {
+      await pickTime(0);
+      assert.equal(await warnings(), 1);
+      await field.click();
+      await remark.click();
+      await field.click();
+      await remark.click();
+      assert.equal(await warnings(), 1, 'leaving the field again');
+      await pickTime(1);
+      assert.equal(await warnings(), 2, 'another time');
+    } finally {
+      await driver.executeScript("window.disMsg = window.__disMsg; $('.xdsoft_datetimepicker').hide(); $('#expectedPackingDate').val('');");
+    }
   });
 
   it('gives a confirm message over 12 characters the small text', async () => {
@@ -194,23 +253,20 @@ describe('order fees and checks', () => {
     await driver.executeScript("document.querySelector('#queryprice_neworder .neworder_close').click()");
     assert.equal(await driver.executeScript("return $('#queryprice_neworder').is(':visible') || $('#queryprice_sheld_div').is(':visible')"), false);
     await openWizard(driver);
-    const next = await driver.findElement(By.xpath("//a[text()='下一步']"));
-    await next.click();
-    assert.equal(await message(driver), '预计装箱时间,报关方式,是否过磅 不为空');
+    const pressNext = "$(\"#queryprice_neworder a:contains('下一步')\")[0].click()";
+    assert.deepEqual(await messageAfter(driver, pressNext), [null, '预计装箱时间,报关方式,是否过磅 不为空']);
 
     await pick(driver, 'customsTypeName', '出口清关');
     await pick(driver, 'isWeightName', '不过磅');
     await driver.executeScript("$('#expectedPackingDate').val('2030-01-02 10:00'); $('.qp_msg_div').html('');");
-    await next.click();
-    assert.equal(await message(driver), '请输入手机或者座机');
+    assert.deepEqual(await messageAfter(driver, pressNext), [null, '请输入手机或者座机']);
     await driver.executeScript("$('#contactMobile1').val('手机或者座机'); $('.qp_msg_div').html('');");
-    await next.click();
-    assert.equal(await message(driver), '请输入手机或者座机');
+    assert.deepEqual(await messageAfter(driver, pressNext), [null, '请输入手机或者座机']);
     assert.equal(await driver.executeScript("return $('#so').is(':visible')"), false);
 
     await driver.findElement(By.id('contactMobile1')).clear();
     await driver.findElement(By.id('contactMobile1')).sendKeys('13800000001');
-    await next.click();
+    await driver.findElement(By.xpath("//a[text()='下一步']")).click();
     await until(driver, "return $('#so').is(':visible') && !$('#expectedPackingDate').is(':visible')", 'page 2');
   });
 
@@ -223,8 +279,7 @@ describe('order fees and checks', () => {
     await driver.findElement(By.css('.queryprice_login_close')).click();
     await until(driver, 'return isonline_ == 1', 'session refreshed');
     await driver.executeScript("zjhorgstatus_ = '';");
-    await driver.findElement(By.id('order_a0')).click();
-    assert.equal(await message(driver), '未认证不能订车');
+    assert.deepEqual(await messageAfter(driver, "document.getElementById('order_a0').click()"), [null, '未认证不能订车']);
     assert.equal(await driver.executeScript("return $('#queryprice_neworder').is(':visible') || $('#queryprice_login').is(':visible')"), false);
   });
 });

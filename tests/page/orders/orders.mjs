@@ -68,6 +68,13 @@ export function message(driver) {
   return driver.executeScript("return $('.qp_msg_div').text()");
 }
 
+// Runs the action and reads the message box in the same turn of the page, so that no message
+// timer left by an earlier step can empty the box in between. Returns [action's result, text].
+export function messageAfter(driver, action) {
+  return driver.executeScript(`const result = (function () { ${action} })();
+    return [result, $('.qp_msg_div').text()];`);
+}
+
 export function query(server, sql) {
   const text = execFileSync('sqlite3', ['-json', join(server.data, 'platform.db'), sql], { encoding: 'utf8' });
   return text.trim() === '' ? [] : JSON.parse(text);

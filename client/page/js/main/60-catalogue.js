@@ -225,6 +225,18 @@ function getLocation_2(input, list, districtId) {
 
 /* ---- Option picker ---- */
 
+/* The nearest container of the input that scrolls its content (the order wizard does). The popup
+   measures the input through its offset parents, which leave such a container's scrolling out, so
+   the popup takes the container's scroll offsets off again. */
+function scrolledContainer_(input) {
+	for (var el = input.parentNode; el && el !== document.body && el.nodeType === 1; el = el.parentNode) {
+		if (/auto|scroll/.test($(el).css("overflow-y") + " " + $(el).css("overflow-x"))) {
+			return el;
+		}
+	}
+	return null;
+}
+
 function customSelect(input, event, list, idTarget, boxClass, optionClass, tabTitle, idField, labelField) {
 	if (!input) {
 		return;
@@ -235,7 +247,7 @@ function customSelect(input, event, list, idTarget, boxClass, optionClass, tabTi
 			htmlText_(record[idField]) + "\" data-name=\"" + label + "\">" + label + "</a>";
 	}).join("");
 	var panel = "<div class=\"_citys1\" id=\"select_" + htmlText_(input.id) + "\">" + options + "</div>";
-	Iput.show({ id: input, event: event, content: pickerBox_(boxClass, [tabTitle], panel) });
+	Iput.show({ id: input, event: event, content: pickerBox_(boxClass, [tabTitle], panel), soll: scrolledContainer_(input) });
 
 	var box = $("#PoPy");
 	box.on("click", "#cColse", function () {

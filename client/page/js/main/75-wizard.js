@@ -7,6 +7,10 @@ window.addressIndex = 0;
 /* Search replies per address row, by typed text; they live until the wizard opens again. */
 var addressSearchCache_ = {};
 
+/* The packing time last warned about: the date-time picker reports one pick more than once, and
+   leaving the field reports it again, but the warning is for a changed value. */
+var packDateChecked_ = "";
+
 var wizardDisplayFields_ = ["isWeightName", "cyReservationName", "shippingTailName", "doubleContainerName"];
 var addressLevels_ = ["province", "city", "district", "location"];
 
@@ -46,6 +50,7 @@ function bookveicle(link) {
 	}
 	var wizard = $("#queryprice_neworder");
 	wizard.find("input[name^='vo.']").val("");
+	packDateChecked_ = "";
 	$.each(wizardDisplayFields_, function (i, id) {
 		$("#" + id).val("");
 	});
@@ -397,6 +402,10 @@ startupStep(60, function () {
 		});
 	}
 	$("#expectedPackingDate").on("change", function () {
+		if (this.value === packDateChecked_) {
+			return;
+		}
+		packDateChecked_ = this.value;
 		checkPackDate(this);
 	});
 	$("#so").on("blur", function () {
