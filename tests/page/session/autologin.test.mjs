@@ -62,6 +62,24 @@ test('restart with an expired server session: the account centre opens by token,
       paths.join('\n'));
     assert.match(settings(home), /autologin=1/, 'a token sign-in stores nothing new');
 
+    // A token sign-in whose following session check still finds no session is tried once, then
+    // the sign-in form shows; it does not start the next token sign-in.
+    expireSessions(server);
+    await driver.executeScript(`
+      window.__forms = 0;
+      window.__setUserSession = setUserSession;
+      window.setUserSession = (reply, context) => window.__setUserSession(reply && { returnCode: 0 }, context);
+      getIsOnline('reriz');`);
+    try {
+      await until(driver, formOpen, 'sign-in form after one token sign-in');
+    } finally {
+      await driver.executeScript('window.setUserSession = window.__setUserSession;');
+    }
+    const tried = (await takeRequests(driver)).map((url) => new URL(url).pathname);
+    assert.deepEqual([tried.filter((p) => p === '/api/get.wx.sso.token').length,
+      tried.filter((p) => p === '/j_login_security_check').length], [1, 1], tried.join('\n'));
+    assert.equal(await driver.executeScript('return window.__forms'), 1);
+
     await driver.executeScript('exit();');
     await until(driver, formOpen, 'signed out');
   } finally {

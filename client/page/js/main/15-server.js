@@ -11,6 +11,9 @@ var zjhcompanyname_ = null;
 var zjhroleids_ = null;
 var zjhautologin_ = null;
 var isShowNeedAuth = false;
+/* The automatic sign-in runs once until a session check finds a live session again: a token
+   sign-in whose following check still finds none would otherwise start the next one without end. */
+var autoLoginTried_ = false;
 var pageInfo = { pages: 0, total: 0, pageSize: 0, currentPageInit: 0, currentPage: 0 };
 var ListType = 100;
 
@@ -265,13 +268,15 @@ function setUserSession(reply, context) {
 		zjhregtype_ = user.regType;
 		zjhcompanyname_ = user.companyName;
 		zjhroleids_ = user.roleids;
+		autoLoginTried_ = false;
 		if (context === "reriz") {
 			showSignedInAccount_();
 		}
 		return;
 	}
 	isonline_ = 0;
-	if (!checkNull(zjhloginid_) && zjhautologin_ == 1 && hasFunction_("autoLogin_")) {
+	if (!checkNull(zjhloginid_) && zjhautologin_ == 1 && !autoLoginTried_ && hasFunction_("autoLogin_")) {
+		autoLoginTried_ = true;
 		autoLogin_(context);
 	} else if (context === "reriz" && hasFunction_("toLogin")) {
 		toLogin();
