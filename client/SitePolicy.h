@@ -49,9 +49,10 @@ class SitePolicy {
   Verdict ForNewWindow(std::string_view uri) const;
 
   bool IsPlatform(std::string_view uri) const;
+  bool IsPage(std::string_view uri) const;
+  const std::string& PageUri() const { return m_pageUri; }
 
  private:
-  bool IsPage(std::string_view uri) const;
   bool IsFrameSite(std::string_view uri) const;
   bool FrameMayShow(std::string_view uri) const;
 

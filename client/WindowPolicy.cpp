@@ -252,7 +252,16 @@ void WindowPolicy::OnReadyToShow(Slot* slot) {
 }
 
 void WindowPolicy::OnLoadChanged(Slot* slot, WebKitLoadEvent event) {
-  if (slot->mainView) return;
+  if (slot->mainView) {
+    // about:blank passes the navigation check, as frames may show it, and has no response to
+    // stop it at: the page's view goes back to the page.
+    const char* uri = webkit_web_view_get_uri(slot->view);
+    if (event == WEBKIT_LOAD_COMMITTED && uri != nullptr && !m_policy.IsPage(uri)) {
+      LogRefusal(uri);
+      webkit_web_view_load_uri(slot->view, m_policy.PageUri().c_str());
+    }
+    return;
+  }
   if (event == WEBKIT_LOAD_COMMITTED && !slot->committed) {
     // Shown only once it has a page: a window that turns into a download never appears.
     slot->committed = true;

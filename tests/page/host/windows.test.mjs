@@ -176,10 +176,12 @@ describe('windows, frames, downloads and clipboard', () => {
     await client.driver.executeScript(`location.href = window.host + '/popup.html?title=main'`);
     await waitFor('the desktop browser', () => desktop.opened().length > count);
     assert.equal(desktop.opened().at(-1), `${serverAddress}/popup.html?title=main`);
-    await client.driver.executeScript(`location.href = 'file:///etc/hostname'`);
-    await sleep(1000);
-    assert.equal(await client.driver.executeScript('return location.href'), 'res:/HTML/#104');
-    assert.equal(await client.driver.executeScript('return typeof window.external.testfun'), 'function');
+    for (const address of ['file:///etc/hostname', 'about:blank', 'res:/JS/#178', 'javascript:void(0)']) {
+      await client.driver.executeScript(`location.href = '${address}'`);
+      await sleep(1000);
+      await waitFor(`the page after ${address}`, async () =>
+        (await client.driver.executeScript('return location.href + typeof window.external.testfun')) === 'res:/HTML/#104function');
+    }
   });
 
   test('frames show the platform server and about:blank; other sites and schemes are refused', async () => {
