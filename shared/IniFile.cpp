@@ -147,18 +147,41 @@ bool ReplaceFile(const std::filesystem::path& file, const std::string& content) 
   return true;
 }
 
+// The byte length of the well-formed UTF-8 character at the start of `text` (no overlong form,
+// no surrogate, nothing above U+10FFFF), or 0 when it does not start with one.
+std::size_t CharacterLength(std::string_view text) {
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  }
+  const unsigned char second = static_cast<unsigned char>(text[1]);
+  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+  if (lead == 0xED && second >= 0xA0) return 0;  // surrogate
+  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+  if (lead == 0xF4 && second >= 0x90) return 0;  // above U+10FFFF
+  return length;
+}
+
 }  // namespace
 
 std::string CutToUtf16Units(std::string_view text, std::size_t units) {
   std::size_t used = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t length = CharacterLength(text.substr(pos));
+    // A byte that starts no character stays as it is and takes one unit, as the replacement
+    // character it would be shown as; a character outside the basic plane takes two.
+    const std::size_t bytes = length == 0 ? 1 : length;
     const std::size_t cost = length == 4 ? 2 : 1;
-    if (used + cost > units || pos + length > text.size()) break;
+    if (used + cost > units) break;
     used += cost;
-    pos += length;
+    pos += bytes;
   }
   return std::string(text.substr(0, pos));
 }

@@ -26,7 +26,8 @@ std::string GetProfileString(const std::filesystem::path& file, std::string_view
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value);
 
-// Cuts UTF-8 text to at most `units` UTF-16 code units without splitting a character.
+// Cuts UTF-8 text to at most `units` UTF-16 code units without splitting a character. A byte that
+// is not part of well-formed UTF-8 is kept as it is and counts as one unit.
 std::string CutToUtf16Units(std::string_view text, std::size_t units);
 
 }  // namespace drayko::ini

@@ -84,6 +84,39 @@ TEST_F(IniFileTest, ReadsAreCutToTheBufferInUtf16Units) {
   EXPECT_EQ(Get("UseInfo", "Name", 3), "驰港");
 }
 
+// Bytes that are not UTF-8 each count as one unit (the replacement character they would show
+// as) and are kept as they are; only a character that does not fit is cut.
+TEST(CutToUtf16UnitsTest, BytesThatAreNotUtf8AreKeptAndCountOneUnitEach) {
+  struct Case {
+    std::string text;
+    std::size_t units;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abc\xE4", 259, "abc\xE4"},                      // a lone lead byte at the end
+      {"abc\xE4", 3, "abc"},                             // ... cut only when the buffer ends there
+      {"abc\xE4\xB8", 259, "abc\xE4\xB8"},              // an incomplete sequence at the end
+      {"\x80\x80\x80", 2, "\x80\x80"},                  // stray continuation bytes: one unit each
+      {"\xC3" "a\xFF\xC0\xAF", 259, "\xC3" "a\xFF\xC0\xAF"}, // broken lead, 0xFF, overlong form
+      {"\xC3" "a", 1, "\xC3"},                          // a broken lead is not joined to the next byte
+      {"\xED\xA0\x80", 2, "\xED\xA0"},                 // an encoded surrogate is three bytes
+      {"\xF4\x90\x80\x80", 4, "\xF4\x90\x80\x80"},     // above U+10FFFF: four bytes
+      {"\xE9\xA9\xB0\xE4", 1, "\xE9\xA9\xB0"},          // a whole character still takes one unit
+      {"a\xF0\x9F\x9A\x9A", 2, "a"},                   // a pair of units never split
+      {"a\xF0\x9F\x9A\x9A", 3, "a\xF0\x9F\x9A\x9A"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(drayko::ini::CutToUtf16Units(c.text, c.units), c.expected)
+        << testing::PrintToString(c.text) << " cut to " << c.units;
+  }
+}
+
+TEST_F(IniFileTest, TrailingIncompleteCharacterReadsBackAsWritten) {
+  ASSERT_TRUE(WriteProfileString(m_file, "UseInfo", "Name", "abc\xE4"));
+  EXPECT_EQ(Get("UseInfo", "Name"), "abc\xE4");
+  EXPECT_EQ(Get("UseInfo", "Name", 4), "abc");
+}
+
 TEST_F(IniFileTest, ValueWithLineBreaksCannotAddSectionsOrKeys) {
   ASSERT_TRUE(WriteProfileString(m_file, "UseInfo", "Name", "x\r\n[drayko]\nVERSION=9.9"));
   EXPECT_EQ(GetProfileString(m_file, "drayko", "VERSION", "1.0", 260), "1.0");
