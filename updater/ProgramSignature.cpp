@@ -1,11 +1,13 @@
 #include "ProgramSignature.h"
 
+#include "FileHandle.h"
+
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include <fcntl.h>
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -56,12 +58,11 @@ struct SignedFile {
   }
 };
 
-std::optional<SignedFile> ReadSignedFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+std::optional<SignedFile> ReadSignedFile(int fd) {
+  auto bytes = ReadWholeFile(fd);
+  if (!bytes || bytes->size() < kTrailerSize) return std::nullopt;
   SignedFile file;
-  file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad() || file.bytes.size() < kTrailerSize) return std::nullopt;
+  file.bytes = std::move(*bytes);
   const std::string_view trailer = std::string_view(file.bytes).substr(file.bytes.size() - 16);
   if (trailer.substr(8) != kMagic) return std::nullopt;
   std::uint64_t length = 0;
@@ -96,6 +97,27 @@ std::unique_ptr<X509, X509Free> VerifiedSigner(CMS_ContentInfo* cms, std::string
   return std::unique_ptr<X509, X509Free>(signer);
 }
 
+// Makes `ctx` check the certificates at the signature's signed signing time. Without that
+// attribute they are checked at the present; a malformed one fails the check.
+bool UseSigningTime(CMS_ContentInfo* cms, X509_STORE_CTX* ctx) {
+  STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms);
+  if (infos == nullptr || sk_CMS_SignerInfo_num(infos) != 1) return false;
+  CMS_SignerInfo* info = sk_CMS_SignerInfo_value(infos, 0);
+  const int index = CMS_signed_get_attr_by_NID(info, NID_pkcs9_signingTime, -1);
+  if (index < 0) return true;
+  X509_ATTRIBUTE* attribute = CMS_signed_get_attr(info, index);
+  if (attribute == nullptr || X509_ATTRIBUTE_count(attribute) != 1) return false;
+  const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, 0);
+  if (value == nullptr ||
+      (value->type != V_ASN1_UTCTIME && value->type != V_ASN1_GENERALIZEDTIME)) {
+    return false;
+  }
+  std::tm time{};
+  if (ASN1_TIME_to_tm(value->value.utctime, &time) != 1) return false;
+  X509_VERIFY_PARAM_set_time(X509_STORE_CTX_get0_param(ctx), timegm(&time));
+  return true;
+}
+
 bool ChainsToRoots(X509* signer, CMS_ContentInfo* cms, X509_STORE* roots) {
   if ((X509_get_extension_flags(signer) & EXFLAG_XKUSAGE) == 0 ||
       (X509_get_extended_key_usage(signer) & XKU_CODE_SIGN) == 0) {
@@ -104,6 +126,7 @@ bool ChainsToRoots(X509* signer, CMS_ContentInfo* cms, X509_STORE* roots) {
   CertStack carried(CMS_get1_certs(cms));
   std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
   if (!ctx || X509_STORE_CTX_init(ctx.get(), roots, signer, carried.get()) != 1) return false;
+  if (!UseSigningTime(cms, ctx.get())) return false;
   return X509_verify_cert(ctx.get()) == 1;
 }
 
@@ -122,7 +145,9 @@ SignatureVerifier::~SignatureVerifier() = default;
 const SignatureVerifier::Publisher* SignatureVerifier::ReferencePublisher() {
   if (m_referenceLoaded) return m_publisher.get();
   m_referenceLoaded = true;
-  const auto file = ReadSignedFile(m_reference);
+  FileHandle reference(open(m_reference.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!reference.Valid()) return nullptr;
+  const auto file = ReadSignedFile(reference.Get());
   if (!file) return nullptr;
   const auto cms = ParseSignature(file->Signature());
   if (!cms) return nullptr;
@@ -147,14 +172,17 @@ const SignatureVerifier::Publisher* SignatureVerifier::ReferencePublisher() {
   return m_publisher.get();
 }
 
-bool SignatureVerifier::IsTrusted(const std::filesystem::path& path) {
+bool SignatureVerifier::IsTrusted(int fd) {
+  const auto file = ReadSignedFile(fd);
+  return file && IsTrustedDetached(file->Content(), file->Signature());
+}
+
+bool SignatureVerifier::IsTrustedDetached(std::string_view content, std::string_view signature) {
   const Publisher* publisher = ReferencePublisher();
   if (publisher == nullptr) return false;
-  const auto file = ReadSignedFile(path);
-  if (!file) return false;
-  const auto cms = ParseSignature(file->Signature());
+  const auto cms = ParseSignature(signature);
   if (!cms) return false;
-  const auto signer = VerifiedSigner(cms.get(), file->Content());
+  const auto signer = VerifiedSigner(cms.get(), content);
   if (!signer || !ChainsToRoots(signer.get(), cms.get(), publisher->roots.get())) return false;
   return X509_NAME_cmp(X509_get_subject_name(signer.get()), publisher->subject.get()) == 0;
 }

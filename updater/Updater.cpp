@@ -1,15 +1,15 @@
 #include "Updater.h"
 
+#include "FileHandle.h"
 #include "IniFile.h"
 #include "SettingsFile.h"
+#include "Sha256.h"
 #include "Shell.h"
 #include "Texts.h"
-#include "VersionFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -25,39 +25,9 @@ constexpr std::chrono::seconds kConnectTimeout{5};
 // The system's description of a failure is shown cut to a 1024-character buffer.
 constexpr std::size_t kErrorTextChars = 1023;
 
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : m_fd(fd) {}
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  bool Valid() const { return m_fd >= 0; }
-  int Get() const { return m_fd; }
-  bool Close() {
-    if (m_fd < 0) return true;
-    const bool ok = close(m_fd) == 0;
-    m_fd = -1;
-    return ok;
-  }
-
- private:
-  int m_fd;
-};
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= std::size_t(written);
-  }
-  return true;
-}
-
 // Pieces are collected before they go to the file: one write per 2048-byte piece made the
-// system calls, not the network, the limit of a download on a fast link.
+// system calls, not the network, the limit of a download on a fast link. What goes to the file
+// is hashed on its way there.
 class PieceWriter {
  public:
   explicit PieceWriter(int fd) : m_fd(fd) { m_buffer.reserve(kBufferSize); }
@@ -66,16 +36,28 @@ class PieceWriter {
     return m_buffer.size() < kBufferSize || Flush();
   }
   bool Flush() {
+    m_digest.Update(m_buffer.data(), m_buffer.size());
     const bool ok = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
     m_buffer.clear();
     return ok;
   }
+  // The SHA-256 of everything written, once flushed.
+  std::string HexDigest() { return m_digest.HexDigest(); }
 
  private:
   static constexpr std::size_t kBufferSize = 256 * 1024;
   int m_fd;
   std::vector<char> m_buffer;
+  Sha256 m_digest;
 };
+
+// `path` still names the file open as `fd`.
+bool NamesOpenFile(const std::filesystem::path& path, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return lstat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -115,12 +97,13 @@ void SystemClientControl::Start(const std::filesystem::path& folder,
 }
 
 Updater::Updater(UpdateTarget target, UpdatePlaces places, UpdateUi& ui, ClientControl& clients,
-                 ProgramVerifier& verifier)
+                 ProgramVerifier& verifier, Clock clock)
     : m_target(std::move(target)),
       m_places{Canonical(places.ownFolder), std::move(places.cacheFolder)},
       m_ui(ui),
       m_clients(clients),
       m_verifier(verifier),
+      m_clock(std::move(clock)),
       m_session(std::string(texts::kAppName)) {}
 
 void Updater::Prepare() {
@@ -138,11 +121,17 @@ void Updater::SetStep(WizardStep step) {
 }
 
 bool Updater::Pump() {
-  if (!m_leaving && !m_ui.DispatchPendingEvents(kEventsPerPiece)) m_leaving = true;
+  m_lastDispatch = m_clock();
+  if (!m_leaving && !m_ui.DispatchPendingEvents(kEventsPerDispatch)) m_leaving = true;
   return !m_leaving;
 }
 
-bool Updater::WriteVersionFileCopy(platform::HttpRequest& request) {
+bool Updater::PumpAfterPiece() {
+  if (m_lastDispatch && m_clock() - *m_lastDispatch < kDispatchInterval) return !m_leaving;
+  return Pump();
+}
+
+bool Updater::WriteVersionFileCopy(platform::HttpRequest& request, std::string& content) {
   std::error_code error;
   if (std::filesystem::create_directories(m_places.cacheFolder, error)) {
     std::filesystem::permissions(m_places.cacheFolder, std::filesystem::perms::owner_all, error);
@@ -156,28 +145,68 @@ bool Updater::WriteVersionFileCopy(platform::HttpRequest& request) {
     if (!count) return false;
     if (*count == 0) break;
     if (!WriteAll(file.Get(), piece.data(), *count)) return false;
+    content.append(piece.data(), *count);
   }
   return file.Close();
 }
 
+std::optional<std::string> Updater::FetchVersionSignature(const std::string& content) {
+  platform::HttpRequest request(m_session, m_target.host, m_target.port,
+                                SignatureObject(m_target.object));
+  request.SetWaitHook([this] { return Pump(); });
+  if (!request.Send()) return std::nullopt;
+  std::string signature;
+  std::array<char, kPieceSize> piece{};
+  for (;;) {
+    const auto count = request.Read(piece);
+    if (!count) return std::nullopt;
+    if (*count == 0) break;
+    signature.append(piece.data(), *count);
+  }
+  if (!m_verifier.IsTrustedDetached(content, signature)) return std::nullopt;
+  return signature;
+}
+
+bool Updater::CopyIsSigned() {
+  FileHandle copy(open(VersionFileCopy().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!copy.Valid() || m_versionSignature.empty()) return false;
+  const auto content = ReadWholeFile(copy.Get());
+  return content && m_verifier.IsTrustedDetached(*content, m_versionSignature);
+}
+
+bool Updater::InstalledIsOlder() const {
+  const std::string installed = settings::Read(m_target.program, settings::kVersionKey,
+                                               kDefaultInstalledVersion, kVersionBufferChars);
+  return VersionNumber(installed) < VersionNumber(m_newVersion);
+}
+
 Updater::CheckResult Updater::CheckForUpdate() {
   m_ui.SetStatus(std::string(texts::kConnecting));
-  platform::HttpRequest request(m_session, m_target.host, m_target.port, m_target.object);
-  request.SetWaitHook([this] { return Pump(); });
-  if (!request.Send()) {
-    m_ui.SetStatus(std::string(texts::kConnectFailed));
-    return CheckResult::Failed;
-  }
-  m_ui.SetStatus(std::string(texts::kReadingVersion));
-  // Only a complete copy is ever read: a broken transfer counts as an unreachable server.
-  if (!WriteVersionFileCopy(request)) {
-    std::error_code error;
-    std::filesystem::remove(VersionFileCopy(), error);
-    m_ui.SetStatus(std::string(texts::kConnectFailed));
-    return CheckResult::Failed;
+  std::string content;
+  {
+    platform::HttpRequest request(m_session, m_target.host, m_target.port, m_target.object);
+    request.SetWaitHook([this] { return Pump(); });
+    if (!request.Send()) {
+      m_ui.SetStatus(std::string(texts::kConnectFailed));
+      return CheckResult::Failed;
+    }
+    m_ui.SetStatus(std::string(texts::kReadingVersion));
+    // Only a complete copy is ever read: a broken transfer counts as an unreachable server.
+    if (!WriteVersionFileCopy(request, content)) {
+      std::error_code error;
+      std::filesystem::remove(VersionFileCopy(), error);
+      m_ui.SetStatus(std::string(texts::kConnectFailed));
+      return CheckResult::Failed;
+    }
   }
   m_newVersion = ReadNewVersion(VersionFileCopy(), m_target.program);
-  if (VersionNumber(m_target.installedVersion) >= VersionNumber(m_newVersion)) {
+  m_versionSignature.clear();
+  // A newer version counts only from a version file our publisher signed; any other reply is
+  // treated like one that is no version file at all.
+  if (VersionNumber(m_target.installedVersion) < VersionNumber(m_newVersion)) {
+    if (auto signature = FetchVersionSignature(content)) m_versionSignature = std::move(*signature);
+  }
+  if (m_versionSignature.empty()) {
     m_ui.SetStatus(std::string(texts::kAlreadyNewest));
     std::error_code error;
     std::filesystem::remove(VersionFileCopy(), error);
@@ -206,12 +235,23 @@ bool Updater::RunUpdate() {
     ~BusyEnd() { ui.SetBusy(false); }
   } busyEnd{m_ui};
 
+  // Another run may have recorded this version or a newer one since the check: nothing older is
+  // put over it. And the file list is read only from the copy whose signature was checked.
+  if (!InstalledIsOlder()) {
+    m_ui.SetStatus(std::string(texts::kAlreadyNewest));
+    SetStep(WizardStep::Finish);
+    return false;
+  }
+  if (!CopyIsSigned()) {
+    SetStep(WizardStep::Finish);
+    return false;
+  }
   if (const int pid = FindClientProcess(); pid != -1) {
     if (m_ui.ConfirmOkCancel(m_target.program + std::string(texts::kClientRunning))) {
       m_clients.Terminate(pid);
     }
   }
-  for (const std::string& file : ReadFileList(VersionFileCopy(), m_target.program)) {
+  for (const ListedFile& file : ReadFileList(VersionFileCopy(), m_target.program)) {
     if (!DownloadFile(file)) {
       SetStep(WizardStep::Finish);
       return false;
@@ -220,18 +260,19 @@ bool Updater::RunUpdate() {
   m_ui.SetListItem(m_target.program + " " + m_newVersion);
   SetStep(WizardStep::Finish);
   m_ui.SetStatus(std::string(texts::kUpdateComplete));
-  settings::Write(m_target.program, settings::kVersionKey, m_newVersion);
+  if (InstalledIsOlder()) settings::Write(m_target.program, settings::kVersionKey, m_newVersion);
   std::error_code error;
   std::filesystem::remove(VersionFileCopy(), error);
   m_clients.Start(m_places.ownFolder, m_target.program + ".exe");
   return true;
 }
 
-bool Updater::DownloadFile(const std::string& serverPath) {
-  // A name that is no file of our folder ("", ".", "..") is refused like a bad signature,
-  // before anything is fetched.
+bool Updater::DownloadFile(const ListedFile& listed) {
+  const std::string& serverPath = listed.path;
+  // A name that is no file of our folder ("", ".", "..") or a file without a SHA-256 to check
+  // it against is refused like a bad signature, before anything is fetched.
   const auto localName = LocalFileName(m_places.ownFolder, serverPath);
-  if (!localName) return false;
+  if (!localName || !IsSha256Text(listed.sha256)) return false;
   platform::HttpRequest request(m_session, m_target.host, m_target.port, serverPath);
   request.SetWaitHook([this] { return Pump(); });
   if (!request.Send()) {
@@ -251,8 +292,9 @@ bool Updater::DownloadFile(const std::string& serverPath) {
     m_ui.ShowError(std::string(texts::kWriteFileError) + localName->string() +
                    std::string(texts::kFileInUse));
   };
-  // Private and not executable until its signature has been checked.
-  FileHandle file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+  // Private and not executable until it has been checked. It stays open until it is in place:
+  // the checks read it through this handle, never by its name.
+  FileHandle file(open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                        0600));
   if (!file.Valid() || fchmod(file.Get(), 0600) != 0) {
     writeError();
@@ -277,7 +319,7 @@ bool Updater::DownloadFile(const std::string& serverPath) {
     if (*count == 0) break;
     received += *count;
     m_ui.SetProgress(total == 0 ? 0 : int(std::min<std::uint64_t>(100, received * 100 / total)));
-    if (!Pump()) {
+    if (!PumpAfterPiece()) {
       discard();
       return false;
     }
@@ -287,16 +329,24 @@ bool Updater::DownloadFile(const std::string& serverPath) {
       return false;
     }
   }
-  if (!writer.Flush() || !file.Close()) {
+  if (!writer.Flush()) {
     discard();
     writeError();
     return false;
   }
-  if (IsProgramFile(*localName) && !m_verifier.IsTrusted(temporary)) {
+  // The content must be the one the signed version file lists, and a program must carry our
+  // publisher's signature; a file that fails either stops the update like a failed download.
+  if (!MatchesDigest(listed.sha256, writer.HexDigest()) ||
+      (IsProgramFile(*localName) && !m_verifier.IsTrusted(file.Get()))) {
     discard();
     return false;
   }
-  chmod(temporary.c_str(), ModeFor(*localName));
+  fchmod(file.Get(), ModeFor(*localName));
+  // The name is renamed only while it still names the file that was checked.
+  if (!NamesOpenFile(temporary, file.Get())) {
+    discard();
+    return false;
+  }
   if (unlink(localName->c_str()) == 0) {
     std::rename(temporary.c_str(), localName->c_str());
     m_ui.SetStatus(serverPath + std::string(texts::kFileDone));

@@ -1,14 +1,18 @@
 // The check and the replacement, apart from any window: the dialog hands in what the updater
-// needs from it (UpdateUi), and the processes and the signature check are handed in as well, so
-// a test can drive a whole update without a display.
+// needs from it (UpdateUi), and the processes, the signature check and the clock are handed in
+// as well, so a test can drive a whole update without a display.
 #pragma once
 
 #include "Http.h"
 #include "ProgramSignature.h"
 #include "Process.h"
 #include "UpdateInput.h"
+#include "VersionFile.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,41 +63,58 @@ struct UpdatePlaces {
 class Updater {
  public:
   enum class CheckResult { Failed, Current, Newer };
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  // The download buffer; the window's events are dispatched after every piece.
+  // The download buffer. After a piece the window's events are dispatched, up to ten at a time,
+  // when the last dispatch is at least kDispatchInterval ago: the window stays responsive, and
+  // a fast link is not held up by a look at the event queue every 2048 bytes.
   static constexpr std::size_t kPieceSize = 2048;
-  static constexpr int kEventsPerPiece = 10;
+  static constexpr int kEventsPerDispatch = 10;
+  static constexpr std::chrono::milliseconds kDispatchInterval{15};
 
   Updater(UpdateTarget target, UpdatePlaces places, UpdateUi& ui, ClientControl& clients,
-          ProgramVerifier& verifier);
+          ProgramVerifier& verifier, Clock clock = &std::chrono::steady_clock::now);
 
   // Sets the connect time-out and shows the installed version in the list.
   void Prepare();
+  // Newer only for a version file whose signature holds; any other reads as no version file.
   CheckResult CheckForUpdate();
   // True when every listed file was handled and the new version recorded.
   bool RunUpdate();
   // The pid of this installation's running client, or -1.
   int FindClientProcess();
-  // False when the update has to stop.
-  bool DownloadFile(const std::string& serverPath);
+  // Puts the file in place only when its content has the listed SHA-256 (and, for a program
+  // file, our publisher's signature). False when the update has to stop.
+  bool DownloadFile(const ListedFile& file);
 
   std::filesystem::path VersionFileCopy() const;
   WizardStep Step() const { return m_step; }
 
  private:
   void SetStep(WizardStep step);
-  bool WriteVersionFileCopy(platform::HttpRequest& request);
+  bool WriteVersionFileCopy(platform::HttpRequest& request, std::string& content);
+  // The version file's detached signature, when the server has one and it holds for `content`.
+  std::optional<std::string> FetchVersionSignature(const std::string& content);
+  // The copy still holds the version file whose signature was checked.
+  bool CopyIsSigned();
+  // The settings file's version, read now, is below the new version.
+  bool InstalledIsOlder() const;
   bool Pump();
+  // Pump, unless the last dispatch is less than kDispatchInterval ago.
+  bool PumpAfterPiece();
 
   UpdateTarget m_target;
   UpdatePlaces m_places;
   UpdateUi& m_ui;
   ClientControl& m_clients;
   ProgramVerifier& m_verifier;
+  Clock m_clock;
   platform::HttpSession m_session;
   std::string m_newVersion;
+  std::string m_versionSignature;
   WizardStep m_step = WizardStep::Next;
   bool m_leaving = false;
+  std::optional<std::chrono::steady_clock::time_point> m_lastDispatch;
 };
 
 }  // namespace drayko::updater

@@ -23,16 +23,24 @@ std::string ReadNewVersion(const std::filesystem::path& copy, std::string_view p
   return ini::GetProfileString(copy, program, kVersionKey, kMissingVersion, kVersionBufferChars);
 }
 
-std::vector<std::string> ReadFileList(const std::filesystem::path& copy,
-                                      std::string_view program) {
-  std::vector<std::string> files;
+std::vector<ListedFile> ReadFileList(const std::filesystem::path& copy,
+                                     std::string_view program) {
+  std::vector<ListedFile> files;
   for (int n = 1;; ++n) {
     const std::string key = "FILE" + std::to_string(n);
     std::string path = ini::GetProfileString(copy, program, key, "", kFilePathBufferChars);
     if (path.empty()) break;
-    files.push_back(std::move(path));
+    std::string sha256 =
+        ini::GetProfileString(copy, program, key + "_SHA256", "", kFilePathBufferChars);
+    files.push_back({std::move(path), std::move(sha256)});
   }
   return files;
+}
+
+std::string SignatureObject(std::string_view object) {
+  std::string signature(object);
+  signature.insert(std::min(signature.find('?'), signature.size()), kSignatureSuffix);
+  return signature;
 }
 
 std::optional<std::filesystem::path> LocalFileName(const std::filesystem::path& folder,

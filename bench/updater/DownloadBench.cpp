@@ -1,6 +1,8 @@
 // Download throughput of the updater on loopback beside the curl command line: a 100 MB file
-// fetched by Updater::DownloadFile (2048-byte pieces, window events dispatched after each piece,
-// written to its temporary name and put in place) and by `curl -s -o`, from the same server.
+// fetched by Updater::DownloadFile (2048-byte pieces, window events dispatched at most every
+// 15 ms, written to its temporary name, checked against its SHA-256 and put in place) and by
+// `curl -s -o`, from the same server.
+#include "Sha256.h"
 #include "Updater.h"
 
 #include <httplib.h>
@@ -52,7 +54,8 @@ class NoClients final : public drayko::updater::ClientControl {
 
 class TrustNothing final : public drayko::updater::ProgramVerifier {
  public:
-  bool IsTrusted(const std::filesystem::path&) override { return false; }
+  bool IsTrusted(int) override { return false; }
+  bool IsTrustedDetached(std::string_view, std::string_view) override { return false; }
 };
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
@@ -67,10 +70,14 @@ int main() {
   const std::filesystem::path folder = dir / "install";
   std::filesystem::create_directories(served);
   std::filesystem::create_directories(folder);
+  drayko::updater::ListedFile listed{"/update/big.bin", ""};
   {
     std::string content(kFileSize, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = char((i * 2654435761u) >> 13);
     std::ofstream(served / "big.bin", std::ios::binary) << content;
+    drayko::updater::Sha256 digest;
+    digest.Update(content.data(), content.size());
+    listed.sha256 = digest.HexDigest();
   }
 
   httplib::Server server;
@@ -94,7 +101,7 @@ int main() {
   for (int round = 0; round < kRounds; ++round) {
     std::ofstream(folder / "big.bin") << "old";
     auto start = Clock::now();
-    if (!updater.DownloadFile("/update/big.bin")) return 1;
+    if (!updater.DownloadFile(listed)) return 1;
     best = std::min(best, Seconds(Clock::now() - start));
     if (std::filesystem::file_size(folder / "big.bin") != kFileSize) return 1;
 
@@ -108,7 +115,7 @@ int main() {
 
   const double megabytes = double(kFileSize) / (1024 * 1024);
   std::printf("file: %.0f MiB over loopback, best of %d rounds%s\n", megabytes, kRounds,
-              gtk ? ", window events dispatched between pieces" : ", no display");
+              gtk ? ", window events dispatched during the download" : ", no display");
   std::printf("update.exe DownloadFile: %8.3f s  %8.1f MiB/s\n", best, megabytes / best);
   std::printf("curl -s -o:              %8.3f s  %8.1f MiB/s\n", bestCurl, megabytes / bestCurl);
   std::printf("ratio update.exe / curl: %8.2f\n", bestCurl / best);

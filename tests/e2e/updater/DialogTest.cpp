@@ -78,6 +78,11 @@ class UpdaterDialog : public ::testing::Test {
   void Serve(const std::string& path, const std::string& content) {
     WriteFile(m_serverRoot.Path() / path.substr(1), content);
   }
+  // The version file as the publisher puts it out, after the files it lists.
+  void ServeVersionFile(const std::string& content) {
+    Serve("/update/update.ini", content);
+    TestPki::Get().SignVersionFile(m_serverRoot.Path() / "update" / "update.ini", "publisher");
+  }
 
   std::unique_ptr<CUpdateDlg> MakeDialog(int port) {
     UpdateEnvironment environment;
@@ -86,7 +91,11 @@ class UpdaterDialog : public ::testing::Test {
     m_clients = clients.get();
     m_clients->processes = m_processes;
     environment.clients = std::move(clients);
-    environment.verifier = std::make_unique<updater::SignatureVerifier>(m_install.Path() / "none");
+    // The running updater's signature, by the test publisher.
+    const auto reference = m_home.Path() / "update.exe";
+    WriteFile(reference, "\x7f" "ELF the running updater");
+    TestPki::Get().Sign(reference, "publisher");
+    environment.verifier = std::make_unique<updater::SignatureVerifier>(reference);
     return std::make_unique<CUpdateDlg>(
         nullptr, updater::UpdateTarget{"drayko", "1.0", "127.0.0.1", port, "/update/update.ini"},
         std::move(environment));
@@ -106,8 +115,8 @@ class UpdaterDialog : public ::testing::Test {
 };
 
 TEST_F(UpdaterDialog, ShowsTheNewVersionAndWalksThroughTheWizard) {
-  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\nFILE1=/update/readme.txt\n");
   Serve("/update/readme.txt", std::string(20'000, 'r'));
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/readme.txt\n");
   WriteFile(m_install.Path() / "readme.txt", "old");
   UpdateServer server(m_serverRoot.Path());
   auto dialog = MakeDialog(server.Port());
@@ -143,7 +152,7 @@ TEST_F(UpdaterDialog, ShowsTheNewVersionAndWalksThroughTheWizard) {
 }
 
 TEST_F(UpdaterDialog, NothingNewerEndsBeforeTheWindowIsShown) {
-  Serve("/update/update.ini", "[drayko]\nVERSION=1.0\n");
+  ServeVersionFile("[drayko]\nVERSION=1.0\n");
   UpdateServer server(m_serverRoot.Path());
   auto dialog = MakeDialog(server.Port());
   EXPECT_FALSE(dialog->Create());
@@ -163,7 +172,7 @@ TEST_F(UpdaterDialog, AFailedCheckKeepsTheNextButtonAndCancelEnds) {
   EXPECT_EQ(dialog->ListItemText(), "drayko 1.0");
   Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-dialog-no-server.png");
 
-  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\n");
+  ServeVersionFile("[drayko]\nVERSION=1.1\n");
   UpdateServer server(m_serverRoot.Path(), "127.0.0.1", port);
   gtk_button_clicked(dialog->WizardButton());
   EXPECT_EQ(dialog->StatusText(), "发现新的版本:drayko 1.1");
@@ -175,10 +184,11 @@ TEST_F(UpdaterDialog, AFailedCheckKeepsTheNextButtonAndCancelEnds) {
 }
 
 TEST_F(UpdaterDialog, AsksBeforeEndingTheRunningClient) {
-  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\n");
+  ServeVersionFile("[drayko]\nVERSION=1.1\n");
   UpdateServer server(m_serverRoot.Path());
   m_processes = {{4242, "drayko.exe", m_install.Path() / "drayko.exe"}};
   for (const GtkResponseType answer : {GTK_RESPONSE_OK, GTK_RESPONSE_CANCEL}) {
+    ASSERT_TRUE(settings::Write("drayko", "VERSION", "1.0"));
     auto dialog = MakeDialog(server.Port());
     ASSERT_TRUE(dialog->Create());
     dialog->Show();
@@ -196,8 +206,8 @@ TEST_F(UpdaterDialog, AsksBeforeEndingTheRunningClient) {
 }
 
 TEST_F(UpdaterDialog, AHeldTemporaryFileStopsWithTheFileInUseBox) {
-  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\nFILE1=/update/held.txt\n");
   Serve("/update/held.txt", "new");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/held.txt\n");
   std::filesystem::create_directories(m_install.Path() / "held.txt.upg");
   UpdateServer server(m_serverRoot.Path());
   auto dialog = MakeDialog(server.Port());
@@ -215,8 +225,8 @@ TEST_F(UpdaterDialog, AHeldTemporaryFileStopsWithTheFileInUseBox) {
 }
 
 TEST_F(UpdaterDialog, CancelDuringADownloadStopsIt) {
-  Serve("/update/update.ini", "[drayko]\nVERSION=1.1\nFILE1=/update/big.txt\n");
   Serve("/update/big.txt", std::string(4'000'000, 'b'));
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/big.txt\n");
   WriteFile(m_install.Path() / "big.txt", "old");
   UpdateServer server(m_serverRoot.Path());
   auto dialog = MakeDialog(server.Port());

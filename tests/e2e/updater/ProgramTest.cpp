@@ -62,7 +62,12 @@ class UpdaterProgram : public ::testing::Test {
     if (!signer.empty()) TestPki::Get().Sign(m_newClient, signer);
     Serve("/update/drayko.exe", ReadFile(m_newClient));
   }
-  void StartServer() { m_server = std::make_unique<UpdateServer>(m_serverRoot.Path(), m_url.host, m_url.port); }
+  // Publishes what is served, as the build's signing step does (the SHA-256 of each listed file
+  // in the version file and its signature beside it), and serves it.
+  void StartServer() {
+    TestPki::Get().SignVersionFile(m_serverRoot.Path() / m_url.object.substr(1), "publisher");
+    m_server = std::make_unique<UpdateServer>(m_serverRoot.Path(), m_url.host, m_url.port);
+  }
 
   std::string WaitForDialog(Child& updater) {
     std::string window;
@@ -207,7 +212,45 @@ TEST_F(UpdaterProgram, AClientNotSignedByOurPublisherStopsTheUpdate) {
   }
 }
 
-TEST_F(UpdaterProgram, AnUnsignedUpdaterRefusesEveryProgramFile) {
+TEST_F(UpdaterProgram, AForgedVersionFileOrASubstitutedProgramInstallsNothing) {
+  for (const bool forged : {true, false}) {
+    SCOPED_TRACE(forged ? "version file changed after signing" : "another signed program served");
+    ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+    ServeClient("publisher");
+    StartServer();
+    if (forged) {
+      const auto versionFile = m_serverRoot.Path() / m_url.object.substr(1);
+      std::string content = ReadFile(versionFile);
+      WriteFile(versionFile, content.replace(content.find("1.1"), 3, "9e99"));
+    } else {
+      // The publisher's own updater, served under the client's name.
+      Serve("/update/drayko.exe", ReadFile(Updater()));
+    }
+    Child updater(Updater(), Folder());
+    if (forged) {
+      bool windowSeen = false;
+      ASSERT_TRUE(WaitFor([&] {
+        windowSeen = windowSeen || !VisibleWindows("^Update$").empty();
+        return !updater.Running();
+      }));
+      EXPECT_FALSE(windowSeen);
+      EXPECT_FALSE(std::filesystem::exists(Copy()));
+    } else {
+      const std::string window = WaitForDialog(updater);
+      ASSERT_FALSE(window.empty()) << "no dialog";
+      ASSERT_TRUE(PressReturnUntilEnd(updater, window));
+    }
+    EXPECT_EQ(RecordedVersion(), "<none>");
+    EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), m_oldClient);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
+    EXPECT_EQ(ClientStarts(), 0u);
+    m_server.reset();
+  }
+}
+
+// Unsigned, the updater has no publisher to trust: no version file is signed by it, so nothing
+// is offered.
+TEST_F(UpdaterProgram, AnUnsignedUpdaterOffersNothing) {
   std::filesystem::copy_file(DRAYKO_UPDATE_EXE, Updater(),
                              std::filesystem::copy_options::overwrite_existing);
   RemoveSignature(Updater());
@@ -215,9 +258,12 @@ TEST_F(UpdaterProgram, AnUnsignedUpdaterRefusesEveryProgramFile) {
   ServeClient("publisher");
   StartServer();
   Child updater(Updater(), Folder());
-  const std::string window = WaitForDialog(updater);
-  ASSERT_FALSE(window.empty()) << "no dialog";
-  ASSERT_TRUE(PressReturnUntilEnd(updater, window));
+  bool windowSeen = false;
+  ASSERT_TRUE(WaitFor([&] {
+    windowSeen = windowSeen || !VisibleWindows("^Update$").empty();
+    return !updater.Running();
+  }));
+  EXPECT_FALSE(windowSeen);
   EXPECT_EQ(RecordedVersion(), "<none>");
   EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), m_oldClient);
 }
@@ -246,6 +292,7 @@ TEST_F(UpdaterProgram, UpdatesFromTheStandInPlatformServer) {
   ServeClient("publisher");
   std::filesystem::copy_file(m_newClient, data / "update" / "drayko.exe");
   WriteFile(data / "update" / "update.ini", "[drayko]\r\nVERSION=1.1\r\nFILE1=/update/drayko.exe\r\n");
+  TestPki::Get().SignVersionFile(data / "update" / "update.ini", "publisher");
   const std::filesystem::path launcher = m_serverRoot.Path() / "run-server.sh";
   WriteFile(launcher, "#!/bin/sh\nexec '" DRAYKO_PLATFORM_SERVER "' --listen " + m_url.host + ":" +
                           std::to_string(m_url.port) + " --data '" + data.string() +

@@ -1,10 +1,12 @@
 #include "SettingsFile.h"
+#include "Sha256.h"
 #include "Updater.h"
 #include "UpdaterTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace drayko::updater {
 namespace {
@@ -32,6 +34,7 @@ class FakeUi final : public UpdateUi {
   bool DispatchPendingEvents(int limit) override {
     EXPECT_EQ(limit, 10);
     ++pumps;
+    if (onPump) onPump();
     return pumps < leaveAfterPumps;
   }
 
@@ -44,22 +47,20 @@ class FakeUi final : public UpdateUi {
   bool confirm = true;
   int pumps = 0;
   int leaveAfterPumps = 1'000'000;
+  std::function<void()> onPump;
 };
 
-class FakeVerifier final : public ProgramVerifier {
- public:
-  bool IsTrusted(const std::filesystem::path& file) override {
-    checked.push_back(file);
-    EXPECT_TRUE(std::filesystem::exists(file));
-    return trusted;
-  }
-  bool trusted = true;
-  std::vector<std::filesystem::path> checked;
-};
+// The updater's own signature, by the test publisher, is the reference of every check.
+std::filesystem::path SignedReference(const std::filesystem::path& folder) {
+  const auto reference = folder / "update.exe";
+  test::WriteFile(reference, "\x7f" "ELF the running updater");
+  test::TestPki::Get().Sign(reference, "publisher");
+  return reference;
+}
 
 class UpdaterRun : public ::testing::Test {
  protected:
-  UpdaterRun() : m_server(m_serverRoot.Path()) {
+  UpdaterRun() : m_server(m_serverRoot.Path()), m_verifier(SignedReference(m_install.Path())) {
     const char* home = std::getenv("HOME");
     m_oldHome = home != nullptr ? home : "";
     setenv("HOME", m_home.Path().c_str(), 1);
@@ -70,20 +71,56 @@ class UpdaterRun : public ::testing::Test {
   std::filesystem::path Folder() const { return m_install.Path() / "drayko"; }
   std::filesystem::path Cache() const { return m_home.Path() / ".cache" / "drayko"; }
   std::filesystem::path Copy() const { return Cache() / "update.ini"; }
+  std::filesystem::path Served(const std::string& serverPath) const {
+    return m_serverRoot.Path() / serverPath.substr(1);
+  }
 
   void Serve(const std::string& serverPath, const std::string& content) {
-    test::WriteFile(m_serverRoot.Path() / serverPath.substr(1), content);
+    test::WriteFile(Served(serverPath), content);
   }
-  void ServeVersionFile(const std::string& content) { Serve("/update/update.ini", content); }
+  // A program file signed by `signer`; returns its signed bytes.
+  std::string ServeProgram(const std::string& serverPath, const std::string& content,
+                           const std::string& signer = "publisher") {
+    Serve(serverPath, content);
+    test::TestPki::Get().Sign(Served(serverPath), signer);
+    return test::ReadFile(Served(serverPath));
+  }
+  // The version file as the publisher puts it out: the SHA-256 of each listed file (served
+  // beforehand, beside it) added and signed by `signer`.
+  void ServeVersionFile(const std::string& content, const std::string& signer = "publisher") {
+    Serve("/update/update.ini", content);
+    test::TestPki::Get().SignVersionFile(Served("/update/update.ini"), signer);
+  }
 
   Updater MakeUpdater(const std::string& installed = "1.0", int port = 0) {
     UpdateTarget target{"drayko", installed, "127.0.0.1", port == 0 ? m_server.Port() : port,
                         "/update/update.ini"};
-    Updater updater(target, {Folder(), Cache()}, m_ui, m_clients, m_verifier);
+    // Every look at the clock moves it on by a millisecond.
+    Updater updater(target, {Folder(), Cache()}, m_ui, m_clients, m_verifier,
+                    [this] { return m_now += std::chrono::milliseconds(1); });
     updater.Prepare();
     return updater;
   }
   std::string RecordedVersion() { return settings::Read("drayko", "VERSION", "<none>", 128); }
+  std::string HashOf(const std::string& serverPath) const {
+    Sha256 digest;
+    const std::string content = test::ReadFile(Served(serverPath));
+    digest.Update(content.data(), content.size());
+    return digest.HexDigest();
+  }
+  // Whether `path` was asked for so far: the server notes a request only after its reply has
+  // gone out, so a request still on its way is waited for when `expected`.
+  bool Requested(const std::string& path, bool expected = false) {
+    for (int attempt = 0;; ++attempt) {
+      const auto requests = m_server.Requests();
+      if (std::any_of(requests.begin(), requests.end(),
+                      [&](const httplib::Request& r) { return r.path == path; })) {
+        return true;
+      }
+      if (!expected || attempt == 100) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
 
   test::TempDir m_home;
   test::TempDir m_install;
@@ -92,7 +129,8 @@ class UpdaterRun : public ::testing::Test {
   std::string m_oldHome;
   FakeUi m_ui;
   RecordingClients m_clients;
-  FakeVerifier m_verifier;
+  SignatureVerifier m_verifier;
+  std::chrono::steady_clock::time_point m_now;
 };
 
 TEST_F(UpdaterRun, NothingNewerRemovesTheCopy) {
@@ -151,10 +189,8 @@ TEST_F(UpdaterRun, VersionWithoutFilesIsRecordedAlone) {
 }
 
 TEST_F(UpdaterRun, ReplacesTheClientRecordsTheVersionAndStartsIt) {
-  std::string client(10'000, 'n');
-  client += "new client";
+  const std::string client = ServeProgram("/update/drayko.exe", std::string(100'000, 'n') + "new client");
   ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
-  Serve("/update/drayko.exe", client);
   test::WriteFile(Folder() / "drayko.exe", "old client");
   std::filesystem::permissions(Folder() / "drayko.exe", std::filesystem::perms(0750));
   Updater updater = MakeUpdater();
@@ -165,7 +201,6 @@ TEST_F(UpdaterRun, ReplacesTheClientRecordsTheVersionAndStartsIt) {
   EXPECT_EQ(std::filesystem::status(Folder() / "drayko.exe").permissions(),
             std::filesystem::perms(0750));
   EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
-  EXPECT_EQ(m_verifier.checked, std::vector<std::filesystem::path>{Folder() / "drayko.exe.upg"});
   EXPECT_EQ(RecordedVersion(), "1.1");
   EXPECT_FALSE(std::filesystem::exists(Copy()));
   EXPECT_EQ(m_clients.started, std::vector<std::filesystem::path>{Folder() / "drayko.exe"});
@@ -174,32 +209,33 @@ TEST_F(UpdaterRun, ReplacesTheClientRecordsTheVersionAndStartsIt) {
   EXPECT_EQ(tail, (std::vector<std::string>{"正在下载文件：/update/drayko.exe",
                                             "/update/drayko.exe完成更新!", "完成更新！"}));
   EXPECT_EQ(m_ui.busy, (std::vector<bool>{true, false}));
-  // Pieces of 2048 bytes, the window's events dispatched after each.
+  // Pieces of 2048 bytes, each shown in the progress bar; the window's events are dispatched
+  // by the clock (every 15 ms, and the clock moves 1 ms a look), not after every piece.
   const std::size_t pieces = (client.size() + 2047) / 2048;
   EXPECT_EQ(m_ui.progress.size(), pieces);
-  EXPECT_GE(m_ui.pumps, int(pieces));
+  EXPECT_GE(m_ui.pumps, int(pieces / 15));
+  EXPECT_LT(m_ui.pumps, int(pieces / 2));
   EXPECT_EQ(m_ui.progress.front(), int(2048 * 100 / client.size()));
   EXPECT_EQ(m_ui.progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(m_ui.progress.begin(), m_ui.progress.end()));
 }
 
 TEST_F(UpdaterRun, AFileNewToTheFolderStaysUnderItsTemporaryName) {
-  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/readme.txt\n");
   Serve("/update/readme.txt", "notes");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/readme.txt\n");
   Updater updater = MakeUpdater();
   ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
   EXPECT_TRUE(updater.RunUpdate());
   EXPECT_FALSE(std::filesystem::exists(Folder() / "readme.txt"));
   EXPECT_EQ(test::ReadFile(Folder() / "readme.txt.upg"), "notes");
-  EXPECT_TRUE(m_verifier.checked.empty());
   EXPECT_EQ(m_ui.statuses.end()[-2], "正在下载文件：/update/readme.txt");
   EXPECT_EQ(RecordedVersion(), "1.1");
 }
 
 TEST_F(UpdaterRun, AGapInTheNumbersEndsTheList) {
-  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/a.txt\nFILE3=/update/c.txt\n");
   Serve("/update/a.txt", "new a");
   Serve("/update/c.txt", "new c");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/a.txt\nFILE3=/update/c.txt\n");
   test::WriteFile(Folder() / "a.txt", "old a");
   test::WriteFile(Folder() / "c.txt", "old c");
   Updater updater = MakeUpdater();
@@ -213,9 +249,12 @@ TEST_F(UpdaterRun, AGapInTheNumbersEndsTheList) {
 }
 
 TEST_F(UpdaterRun, LocalNamesWithAndWithoutSlash) {
-  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/deep/a.txt\nFILE2=b.txt\n");
   Serve("/update/deep/a.txt", "new a");
   Serve("/b.txt", "new b");
+  // The publisher's folder holds each listed file under its local name.
+  Serve("/update/a.txt", "new a");
+  Serve("/update/b.txt", "new b");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/deep/a.txt\nFILE2=b.txt\n");
   test::WriteFile(Folder() / "a.txt", "old a");
   test::WriteFile(Folder() / "b.txt", "old b");
   Updater updater = MakeUpdater();
@@ -228,34 +267,45 @@ TEST_F(UpdaterRun, LocalNamesWithAndWithoutSlash) {
 struct StopCase {
   std::string name;
   std::string fileLine;
-  bool trusted;
   std::optional<Box> box;
+  // Signed as written, where the signing step would refuse the file list.
+  bool signedAsWritten = false;
 };
 
 TEST_F(UpdaterRun, AStoppedUpdateRecordsNothing) {
   const std::vector<StopCase> cases = {
-      {"untrusted program", "FILE1=/update/drayko.exe", false, std::nullopt},
-      {"missing file", "FILE1=/update/absent.exe", true,
+      {"program not signed by the publisher", "FILE2=/update/drayko.exe", std::nullopt},
+      {"missing file", "FILE2=/update/absent.exe",
        Box{Box::Kind::Message, "HTTP/1.1 404 Not Found"}},
-      {"name outside the folder", "FILE1=/update/..", true, std::nullopt},
-      {"temporary copy held", "FILE1=/update/held.txt", true,
+      {"name outside the folder", "FILE2=/update/..\nFILE2_SHA256=" + std::string(64, 'a'),
+       std::nullopt, true},
+      {"no SHA-256 listed", "FILE2=/update/after.txt", std::nullopt, true},
+      {"temporary copy held", "FILE2=/update/held.txt",
        Box{Box::Kind::Error, "写文件" + (Folder() / "held.txt").string() +
                                  "错误！\n文件正在使用中，请先关闭程序！"}},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/first.txt\n" +
-                     std::string(c.fileLine).replace(4, 1, "2") + "\nFILE3=/update/after.txt\n");
     Serve("/update/first.txt", "new first");
-    Serve("/update/drayko.exe", "unsigned client");
+    ServeProgram("/update/drayko.exe", "client of another publisher", "second");
     Serve("/update/held.txt", "held");
     Serve("/update/after.txt", "after");
+    Serve("/update/absent.exe", "gone before it is fetched");
+    const std::string versionFile = "[drayko]\nVERSION=1.1\nFILE1=/update/first.txt\n" +
+                                    c.fileLine + "\nFILE3=/update/after.txt\n";
+    if (c.signedAsWritten) {
+      Serve("/update/update.ini", versionFile + "FILE1_SHA256=" + HashOf("/update/first.txt") +
+                                      "\nFILE3_SHA256=" + HashOf("/update/after.txt") + "\n");
+      test::TestPki::Get().SignDetached(Served("/update/update.ini"), "publisher");
+    } else {
+      ServeVersionFile(versionFile);
+    }
+    std::filesystem::remove(Served("/update/absent.exe"));
     test::WriteFile(Folder() / "first.txt", "old first");
     test::WriteFile(Folder() / "drayko.exe", "old client");
     test::WriteFile(Folder() / "after.txt", "old after");
     std::filesystem::create_directories(Folder() / "held.txt.upg");  // cannot be opened to write
     m_ui.boxes.clear();
-    m_verifier.trusted = c.trusted;
 
     Updater updater = MakeUpdater();
     ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
@@ -293,8 +343,9 @@ TEST_F(UpdaterRun, FindsOnlyThisInstallationsClient) {
 
 TEST_F(UpdaterRun, ARunningClientIsEndedOnlyAfterOk) {
   for (const bool ok : {true, false}) {
+    ASSERT_TRUE(settings::Write("drayko", "VERSION", "1.0"));
+    const std::string client = ServeProgram("/update/drayko.exe", "new client");
     ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
-    Serve("/update/drayko.exe", "new client");
     test::WriteFile(Folder() / "drayko.exe", "old client");
     m_clients.processes = {{42, "drayko.exe", Folder() / "drayko.exe"}};
     m_clients.terminated.clear();
@@ -310,24 +361,131 @@ TEST_F(UpdaterRun, ARunningClientIsEndedOnlyAfterOk) {
               "drayko已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
     EXPECT_EQ(m_clients.terminated, ok ? std::vector<int>{42} : std::vector<int>{});
     // The file is replaced either way: a running program keeps the image it started from.
-    EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), "new client");
+    EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), client);
     EXPECT_EQ(RecordedVersion(), "1.1");
     EXPECT_EQ(m_ui.statuses.back(), "完成更新！");
   }
 }
 
 TEST_F(UpdaterRun, LeavingDuringADownloadStopsItAndRemovesTheTemporaryFile) {
-  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/big.txt\n");
   Serve("/update/big.txt", std::string(50'000, 'b'));
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/big.txt\n");
   test::WriteFile(Folder() / "big.txt", "old");
   Updater updater = MakeUpdater();
   ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
-  m_ui.leaveAfterPumps = m_ui.pumps + 3;
+  m_ui.leaveAfterPumps = m_ui.pumps + 2;
   EXPECT_FALSE(updater.RunUpdate());
   EXPECT_EQ(test::ReadFile(Folder() / "big.txt"), "old");
   EXPECT_FALSE(std::filesystem::exists(Folder() / "big.txt.upg"));
   EXPECT_TRUE(m_ui.boxes.empty());
   EXPECT_EQ(RecordedVersion(), "<none>");
+}
+
+TEST_F(UpdaterRun, AForgedVersionFileOffersNothingAndRecordsNothing) {
+  const std::vector<std::string> forgeries = {"unsigned", "second", "impostor",
+                                              "signature of another version file"};
+  for (const std::string& forgery : forgeries) {
+    SCOPED_TRACE(forgery);
+    ServeProgram("/update/drayko.exe", "signed client");
+    const std::string forged = "[drayko]\nVERSION=9e99\nFILE1=/update/drayko.exe\n";
+    if (forgery == "unsigned") {
+      ServeVersionFile(forged);
+      std::filesystem::remove(Served("/update/update.ini.sig"));
+    } else if (forgery == "signature of another version file") {
+      ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+      const std::string signedFile = test::ReadFile(Served("/update/update.ini"));
+      Serve("/update/update.ini", std::string(signedFile).replace(signedFile.find("1.1"), 3, "9e99"));
+    } else {
+      ServeVersionFile(forged, forgery);
+    }
+    test::WriteFile(Folder() / "drayko.exe", "old client");
+    Updater updater = MakeUpdater();
+    EXPECT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Current);
+    EXPECT_EQ(m_ui.statuses.back(), "您现在用的版本已是最新的！");
+    EXPECT_FALSE(std::filesystem::exists(Copy()));
+    EXPECT_FALSE(updater.RunUpdate());
+    EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), "old client");
+    EXPECT_EQ(RecordedVersion(), "<none>");
+    EXPECT_TRUE(m_clients.started.empty());
+    EXPECT_FALSE(Requested("/update/drayko.exe"));
+  }
+}
+
+TEST_F(UpdaterRun, ACopyChangedAfterTheCheckInstallsNothing) {
+  const std::string client = ServeProgram("/update/drayko.exe", "signed client");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+  test::WriteFile(Folder() / "drayko.exe", "old client");
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  test::WriteFile(Copy(), test::ReadFile(Copy()) + "FILE2=/update/other.exe\n");
+  EXPECT_FALSE(updater.RunUpdate());
+  EXPECT_EQ(m_ui.step, WizardStep::Finish);
+  EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), "old client");
+  EXPECT_EQ(RecordedVersion(), "<none>");
+  EXPECT_FALSE(Requested("/update/drayko.exe"));
+}
+
+TEST_F(UpdaterRun, ASubstitutedSignedFileInstallsNothingAndRecordsNothing) {
+  struct Case {
+    std::string name;
+    std::string listed;
+    std::function<void()> substitute;
+  };
+  const std::vector<Case> cases = {
+      {"another program of the publisher under the client's name", "/update/drayko.exe",
+       [this] { ServeProgram("/update/drayko.exe", "the publisher's older client"); }},
+      {"a changed data file", "/update/notes.txt",
+       [this] { Serve("/update/notes.txt", "changed notes"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServeProgram("/update/drayko.exe", "the new client");
+    Serve("/update/notes.txt", "new notes");
+    ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=" + c.listed + "\n");
+    c.substitute();
+    test::WriteFile(Folder() / "drayko.exe", "old client");
+    test::WriteFile(Folder() / "notes.txt", "old notes");
+    m_ui.boxes.clear();
+    Updater updater = MakeUpdater();
+    ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+    EXPECT_FALSE(updater.RunUpdate());
+    EXPECT_TRUE(Requested(c.listed, true));
+    EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), "old client");
+    EXPECT_EQ(test::ReadFile(Folder() / "notes.txt"), "old notes");
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "notes.txt.upg"));
+    EXPECT_EQ(RecordedVersion(), "<none>");
+    EXPECT_TRUE(std::filesystem::exists(Copy()));
+    EXPECT_TRUE(m_ui.boxes.empty());
+    EXPECT_TRUE(m_clients.started.empty());
+  }
+}
+
+// Another run may record a version while this one waits for its button or downloads.
+TEST_F(UpdaterRun, ALowerVersionIsNeverRecorded) {
+  Serve("/update/notes.txt", std::string(100'000, 'n'));
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/notes.txt\n");
+  for (const bool duringDownload : {false, true}) {
+    SCOPED_TRACE(duringDownload ? "recorded during the download" : "recorded before the update");
+    ASSERT_TRUE(settings::Write("drayko", "VERSION", "1.0"));
+    test::WriteFile(Folder() / "notes.txt", "old notes");
+    Updater updater = MakeUpdater();
+    ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+    if (duringDownload) {
+      m_ui.onPump = [] { settings::Write("drayko", "VERSION", "1.2"); };
+    } else {
+      ASSERT_TRUE(settings::Write("drayko", "VERSION", "1.2"));
+    }
+    EXPECT_EQ(updater.RunUpdate(), duringDownload);
+    m_ui.onPump = nullptr;
+    EXPECT_EQ(RecordedVersion(), "1.2");
+    // Found newer before anything was fetched, nothing is put in place.
+    if (!duringDownload) {
+      EXPECT_EQ(test::ReadFile(Folder() / "notes.txt"), "old notes");
+      EXPECT_EQ(m_ui.statuses.back(), "您现在用的版本已是最新的！");
+      EXPECT_EQ(m_ui.step, WizardStep::Finish);
+    }
+  }
 }
 
 }  // namespace

@@ -82,14 +82,28 @@ class TestPki {
 
   // Signs `file` in place as `signer` ("publisher", "second", "impostor", "nocodesign").
   void Sign(const std::filesystem::path& file, const std::string& signer) const {
-    const std::string chain = signer == "impostor" ? "other-ca.pem" : "ca.pem";
-    Run(std::string(DRAYKO_SIGN_SCRIPT) + " --key " + Quoted(Dir() / (signer + ".key")) +
-        " --cert " + Quoted(Dir() / (signer + ".pem")) + " --chain " + Quoted(Dir() / chain) +
-        " " + Quoted(file) + " >/dev/null");
+    Run(SignCommand(signer) + " " + Quoted(file) + " >/dev/null");
+  }
+  // Adds the SHA-256 keys of the files listed in `versionFile` (they lie beside it) and writes
+  // its signature by `signer` beside it, as the build's signing step does.
+  void SignVersionFile(const std::filesystem::path& versionFile, const std::string& signer) const {
+    Run(SignCommand(signer) + " --version-file " + Quoted(versionFile) + " >/dev/null");
+  }
+  // Only the detached signature of `file` (file.sig), the file left as it is.
+  void SignDetached(const std::filesystem::path& file, const std::string& signer) const {
+    Run("openssl cms -sign -binary -md sha256 -nosmimecap -outform DER -in " + Quoted(file) +
+        " -signer " + Quoted(Dir() / (signer + ".pem")) + " -inkey " +
+        Quoted(Dir() / (signer + ".key")) + " -certfile " + Quoted(Dir() / "ca.pem") + " -out " +
+        Quoted(file.string() + ".sig"));
   }
 
  private:
   TestPki() { Run(std::string(DRAYKO_PKI_SCRIPT) + " " + Quoted(m_dir.Path())); }
+  std::string SignCommand(const std::string& signer) const {
+    const std::string chain = signer == "impostor" ? "other-ca.pem" : "ca.pem";
+    return std::string(DRAYKO_SIGN_SCRIPT) + " --key " + Quoted(Dir() / (signer + ".key")) +
+           " --cert " + Quoted(Dir() / (signer + ".pem")) + " --chain " + Quoted(Dir() / chain);
+  }
   TempDir m_dir;
 };
 

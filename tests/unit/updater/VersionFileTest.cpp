@@ -1,4 +1,5 @@
 #include "UpdaterTestSupport.h"
+#include "Sha256.h"
 #include "VersionFile.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,12 @@ class UpdaterVersionFile : public ::testing::Test {
   }
   test::TempDir m_dir;
 };
+
+std::vector<std::string> Paths(const std::vector<ListedFile>& files) {
+  std::vector<std::string> paths;
+  for (const ListedFile& file : files) paths.push_back(file.path);
+  return paths;
+}
 
 TEST_F(UpdaterVersionFile, ReadsTheVersionOfTheProgramsSection) {
   EXPECT_EQ(ReadNewVersion(Copy("[other]\nVERSION=9\n[drayko]\nVERSION=1.1\n"), "drayko"), "1.1");
@@ -42,14 +49,48 @@ TEST_F(UpdaterVersionFile, FileListEndsAtTheFirstMissingOrEmptyNumber) {
       {"[drayko]\nFILE2=b\nFILE1=a\n[other]\nFILE3=c\n", {"a", "b"}},
   };
   for (const auto& [content, files] : cases) {
-    EXPECT_EQ(ReadFileList(Copy(content), "drayko"), files) << content;
+    EXPECT_EQ(Paths(ReadFileList(Copy(content), "drayko")), files) << content;
   }
 }
 
 TEST_F(UpdaterVersionFile, FilePathsAreCutTo259Characters) {
   const std::string longPath = "/" + std::string(300, 'p');
-  EXPECT_EQ(ReadFileList(Copy("[drayko]\nFILE1=" + longPath + "\n"), "drayko"),
+  EXPECT_EQ(Paths(ReadFileList(Copy("[drayko]\nFILE1=" + longPath + "\n"), "drayko")),
             std::vector<std::string>{longPath.substr(0, 259)});
+}
+
+TEST_F(UpdaterVersionFile, EachFileCarriesItsOwnSha256) {
+  const std::string a(64, 'a');
+  const std::string b(64, 'B');
+  EXPECT_EQ(ReadFileList(Copy("[drayko]\r\nFILE1=/update/a.exe\r\nfile2_sha256 = " + b +
+                              "\r\nFILE1_SHA256=" + a + "\r\nFILE2=/update/b.txt\r\n"
+                              "FILE3_SHA256=" + a + "\r\n[other]\r\nFILE3=/c\r\n"),
+                         "drayko"),
+            (std::vector<ListedFile>{{"/update/a.exe", a}, {"/update/b.txt", b}}));
+  EXPECT_EQ(ReadFileList(Copy("[drayko]\nFILE1=/update/a.exe\n"), "drayko"),
+            (std::vector<ListedFile>{{"/update/a.exe", ""}}));
+}
+
+TEST(UpdaterVersionFileSignature, LiesBesideTheVersionFile) {
+  EXPECT_EQ(SignatureObject("/update/update.ini"), "/update/update.ini.sig");
+  EXPECT_EQ(SignatureObject("/update/update.ini?channel=beta"), "/update/update.ini.sig?channel=beta");
+}
+
+TEST(UpdaterSha256, MatchesOnlyAFullHexadecimalDigest) {
+  Sha256 digest;
+  digest.Update("ab", 2);
+  digest.Update("c", 1);
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  EXPECT_EQ(digest.HexDigest(), abc);
+  std::string upper = abc;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {abc, true}, {upper, true}, {abc.substr(1), false}, {abc + "0", false},
+      {std::string(abc).replace(0, 1, "c"), false}, {std::string(abc).replace(0, 1, "g"), false},
+      {"", false}};
+  for (const auto& [expected, matches] : cases) {
+    EXPECT_EQ(MatchesDigest(expected, abc), matches) << expected;
+  }
 }
 
 TEST(UpdaterLocalName, TakesThePartAfterTheLastSlash) {
