@@ -1,5 +1,6 @@
 // platform-server: the stand-in platform server for development, demos and tests.
 #include "app/DataFolder.h"
+#include "app/FillCommand.h"
 #include "app/Options.h"
 #include "app/PlatformServer.h"
 #include "app/UserCommand.h"
@@ -22,6 +23,7 @@ constexpr const char* kHelp =
     "       platform-server user add|list ...   (see platform-server user --help)\n"
     "       platform-server wallet credit ...   (see platform-server wallet --help)\n"
     "       platform-server order list ...      (see platform-server order --help)\n"
+    "       platform-server fill orders ...     (see platform-server fill --help)\n"
     "\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8848; port 0 picks a free one)\n"
     "  --data DIR          data folder: database, RSA key, update files\n"
@@ -92,6 +94,9 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args.front() == "wallet") {
       return server::orders::RunWalletCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    }
+    if (!args.empty() && args.front() == "fill") {
+      return server::app::RunFillCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
     if (!args.empty() && args.front() == "order") {
       return server::orders::RunOrderCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

@@ -1,26 +1,31 @@
 #include "routes/Lists.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace server::routes {
 
 namespace {
 
-int NumberParam(const http::Call& call, const char* name, int fallback, int lowest, int highest) {
+// An absent parameter takes its default; one that is present must be a whole number in range,
+// or the request is refused with the message.
+int NumberParam(const http::Call& call, const char* name, int fallback, int lowest, int highest, const char* refusal) {
+  if (!call.HasParam(name)) {
+    return fallback;
+  }
   const auto text = call.Param(name);
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    return fallback;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
+    throw http::RouteFailure(refusal);
   }
-  return std::clamp(value, lowest, highest);
+  return value;
 }
 
 }  // namespace
 
 Paging PagingOf(const http::Call& call) {
-  return {NumberParam(call, "pager.pageSize", 10, 1, 100), NumberParam(call, "pager.currentPage", 1, 1, 1000000)};
+  return {NumberParam(call, "pager.pageSize", 10, 1, 100, "每页条数应在1到100之间"),
+          NumberParam(call, "pager.currentPage", 1, 1, 1000000, "页码不正确")};
 }
 
 nlohmann::json ListReply(nlohmann::json rows, std::int64_t total, const Paging& paging) {

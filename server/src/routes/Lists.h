@@ -8,7 +8,7 @@
 namespace server::routes {
 
 // The paging of a list request: pager.pageSize (1 to 100, default 10) and pager.currentPage
-// (from 1).
+// (from 1). A value outside these is refused (RouteFailure), never clamped.
 struct Paging {
   int pageSize = 10;
   int page = 1;

@@ -1,0 +1,73 @@
+#include "app/FillCommand.h"
+
+#include "accounts/Accounts.h"
+#include "app/Clock.h"
+#include "app/DataFolder.h"
+#include "app/Options.h"
+#include "lists/OrderFill.h"
+#include "store/Migrations.h"
+#include "store/Seeder.h"
+
+#include <charconv>
+#include <iostream>
+
+namespace server::app {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: platform-server fill orders --mobile M [--count N] [--data DIR]\n"
+    "Adds N orders (default 100000) to the company of the user with mobile number M, spread over\n"
+    "the statuses, the terminals and the last two years.\n";
+constexpr std::int64_t kDefaultCount = 100000;
+constexpr std::int64_t kLargestCount = 10000000;
+
+int FillOrders(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto unknown = arguments.Unknown({"mobile", "count", "data"});
+  if (!unknown.empty() || !arguments.Value("mobile")) {
+    err << (unknown.empty() ? "--mobile is required\n" : "unknown option --" + unknown.front() + "\n") << kUsage;
+    return 2;
+  }
+  std::int64_t count = kDefaultCount;
+  if (const auto text = arguments.Value("count")) {
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), count);
+    if (error != std::errc() || end != text->data() + text->size() || count < 1 || count > kLargestCount) {
+      err << "--count must be a whole number from 1 to " << kLargestCount << "\n";
+      return 2;
+    }
+  }
+  const auto data = arguments.Value("data");
+  store::Database db(PrepareDataFolder(data ? std::filesystem::path(*data) : DefaultDataFolder()));
+  store::Migrate(db);
+  store::Seed(db, SystemNow());
+  const auto user = accounts::Accounts(db).FindByMobile(*arguments.Value("mobile"));
+  if (!user) {
+    err << "no user with mobile number " << *arguments.Value("mobile") << "\n";
+    return 1;
+  }
+  const auto total = lists::FillOrders(db, user->id, count, SystemNow());
+  out << "added " << count << " orders to " << user->companyName << ", which now has " << total << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int RunFillCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    const Arguments arguments(args, {"help"});
+    if (arguments.Has("help")) {
+      out << kUsage;
+      return 0;
+    }
+    if (arguments.Words().size() != 1 || arguments.Words()[0] != "orders") {
+      err << kUsage;
+      return 2;
+    }
+    return FillOrders(arguments, out, err);
+  } catch (const std::exception& error) {
+    err << "platform-server: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace server::app

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "routes/Context.h"
+
+namespace server::lists {
+
+// The account centre's paged lists (orders and statements, usual addresses, wallet entries,
+// workmates, invitations, member points), the welcome page's balances and the order statistics.
+// Every row belongs to the signed-in user's company or, for invitations and points, to the user.
+void RegisterListRoutes(http::Router& router, routes::Context& context);
+
+void RegisterOrderListRoutes(http::Router& router, routes::Context& context);
+void RegisterAccountListRoutes(http::Router& router, routes::Context& context);
+void RegisterFrontRoutes(http::Router& router, routes::Context& context);
+
+}  // namespace server::lists

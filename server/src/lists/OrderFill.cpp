@@ -1,0 +1,91 @@
+#include "lists/OrderFill.h"
+
+#include "lists/ListRequest.h"
+#include "orders/OrderStore.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace server::lists {
+
+namespace {
+
+constexpr std::array kStatuses{1, 2, 3, 4, 5, 6, 7, 8, 9, 13};
+constexpr std::int64_t kTwoYears = 2 * 365 * 24 * 3600;
+
+struct Terminal {
+  std::int64_t id;
+  std::string name, portAreaId, portAreaName;
+};
+
+std::vector<Terminal> Terminals(store::Database& db) {
+  auto statement = db.Prepare(
+      "SELECT t.id, t.name, t.port_area_id, p.name FROM terminals t JOIN port_areas p ON p.id = t.port_area_id "
+      "ORDER BY t.sort, t.id");
+  std::vector<Terminal> terminals;
+  while (statement.Step()) {
+    terminals.push_back({statement.Int(0), statement.Text(1), statement.Text(2), statement.Text(3)});
+  }
+  if (terminals.empty()) {
+    throw store::DatabaseError("the store has no terminals");
+  }
+  return terminals;
+}
+
+// A number with the digits of i mixed, so neighbouring orders do not share their suffixes.
+std::int64_t Mixed(std::int64_t i) { return (i * 7919 + 104729) % 10000000; }
+
+}  // namespace
+
+std::int64_t FillOrders(store::Database& db, std::int64_t userId, std::int64_t count, std::int64_t now) {
+  const auto lock = db.Lock();
+  store::Transaction transaction(db);
+  auto owner = db.Prepare("SELECT organisation_id FROM users WHERE id = ?1");
+  owner.BindAll(userId);
+  if (!owner.Step()) {
+    throw store::DatabaseError("no user with id " + std::to_string(userId));
+  }
+  const auto organisationId = owner.Int(0);
+  const auto terminals = Terminals(db);
+  auto nextId = db.Prepare("SELECT COALESCE(MAX(id), 0) FROM orders");
+  nextId.Step();
+  const auto firstId = nextId.Int(0) + 1;
+
+  auto order = db.Prepare(
+      "INSERT INTO orders(id, order_no, organisation_id, user_id, order_type, form_id, from_terminal_city_id, "
+      "from_terminal_city_name, terminal_id, terminal_name, expected_packing_date, customs_type, customs_type_name, "
+      "is_weight, so, estimate_gross_weight, pay_type, total_fee, status, created_at, container_no, verification) "
+      "VALUES (?1, ?2, ?3, ?4, 1, 'filled', ?5, ?6, ?7, ?8, ?9, '1', '出口清关', '0', ?10, '2', ?11, ?12, ?13, ?14, "
+      "?15, ?16)");
+  auto address = db.Prepare(
+      "INSERT INTO order_addresses(order_id, position, factory_name, contact_person, contact_mobile, contact_telephone, "
+      "province_name, city_name, district_name, location_name, factory_address) VALUES (?1, 1, ?2, '王五', "
+      "'13800138000', '', '广东省', '深圳市', '福田区', '园岭街道', ?3)");
+  for (std::int64_t i = 0; i < count; ++i) {
+    const auto id = firstId + i;
+    const auto status = kStatuses[static_cast<std::size_t>(i) % kStatuses.size()];
+    const auto& terminal = terminals[static_cast<std::size_t>(i / kStatuses.size()) % terminals.size()];
+    const auto createdAt = now - (count - i) * (kTwoYears / (count + 1));
+    const auto mixed = std::to_string(Mixed(i));
+    const bool picked = status >= 5 && status <= 9;
+    const auto payType = i % 4 == 0 ? 2 : 0;
+    order.Reset();
+    order.BindAll(id, orders::OrderNumber(id, createdAt), organisationId, userId, terminal.portAreaId,
+                  terminal.portAreaName, terminal.id, terminal.name, LocalTimeText(createdAt + 2 * 24 * 3600),
+                  "SO" + mixed, payType, 800 + i % 7 * 150, status, createdAt,
+                  picked ? "CSQU" + std::string(7 - mixed.size(), '0') + mixed : std::string(),
+                  status == 9 && i % 3 == 0 ? 2 : 0);
+    order.Run();
+    address.Reset();
+    address.BindAll(id, "工厂" + std::to_string(i % 50 + 1), "福中路" + std::to_string(i % 200 + 1) + "号");
+    address.Run();
+  }
+  transaction.Commit();
+  auto total = db.Prepare("SELECT COALESCE(SUM(count), 0) FROM order_status_counts WHERE organisation_id = ?1");
+  total.BindAll(organisationId);
+  total.Step();
+  return total.Int(0);
+}
+
+}  // namespace server::lists

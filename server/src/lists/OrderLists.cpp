@@ -1,0 +1,175 @@
+// The order list and the statement list: one route, paged by status group, with the company's
+// counts per group.
+#include "lists/ListRequest.h"
+#include "lists/ListRoutes.h"
+#include "routes/Lists.h"
+
+#include <array>
+#include <map>
+
+namespace server::lists {
+
+namespace {
+
+using nlohmann::json;
+
+// ListType: 100 every order, otherwise the orders whose status_group has this value.
+constexpr int kAllOrders = 100;
+constexpr std::array kGroups{1, 80, 9, 13};
+
+constexpr std::array<const char*, 10> kStatusNames{"",       "待接收", "已接收", "已打单", "已派车",
+                                                    "提柜中", "在途中", "已到厂", "返程中", "已完成"};
+constexpr int kCancelled = 13;
+
+std::string StatusName(std::int64_t status) {
+  if (status == kCancelled) {
+    return "已取消";
+  }
+  return status >= 1 && status < static_cast<std::int64_t>(kStatusNames.size()) ? kStatusNames[status] : "";
+}
+
+int GroupOf(std::int64_t status) { return status >= 2 && status <= 8 ? 80 : static_cast<int>(status); }
+
+int ListTypeOf(const http::Call& call) {
+  if (!call.HasParam("ListType")) {
+    return kAllOrders;
+  }
+  const auto text = call.Param("ListType");
+  for (const int group : kGroups) {
+    if (text == std::to_string(group)) {
+      return group;
+    }
+  }
+  if (text != std::to_string(kAllOrders)) {
+    throw http::RouteFailure("未知的列表类别");
+  }
+  return kAllOrders;
+}
+
+// Every filter but the list category.
+Conditions FilterConditions(const ListFilters& filters, std::int64_t organisationId) {
+  Conditions where;
+  where.Add("o.organisation_id = ?", organisationId);
+  if (const auto so = filters.Text("so")) {
+    where.Add("o.so LIKE ? ESCAPE '\\'", routes::ContainsPattern(*so));
+  }
+  if (const auto container = filters.Text("containerNo")) {
+    where.Add("o.container_no LIKE ? ESCAPE '\\'", routes::ContainsPattern(*container));
+  }
+  if (const auto status = filters.Number("orderStatus")) {
+    where.Add("o.status = ?", *status);
+  }
+  if (const auto terminal = filters.Number("terminalId")) {
+    where.Add("o.terminal_id = ?", *terminal);
+  }
+  // Packing times are local "YYYY-MM-DD HH:MM:SS" texts, so days compare as text.
+  if (const auto from = filters.Text("expectedPackingDate")) {
+    where.Add("o.expected_packing_date >= ?", *from);
+  }
+  if (const auto to = filters.Text("expectedPackingDateEnd")) {
+    where.Add("o.expected_packing_date < date(?, '+1 day')", *to);
+  }
+  if (const auto payType = filters.Number("payType")) {
+    where.Add("o.pay_type = ?", *payType);
+  }
+  if (const auto verification = filters.Number("verification")) {
+    where.Add("o.verification = ?", *verification);
+  }
+  return where;
+}
+
+// Orders per status of the company under the filters; without filters the kept counts.
+std::map<std::int64_t, std::int64_t> StatusCounts(store::Database& db, const Conditions& where, bool filtered,
+                                                  std::int64_t organisationId) {
+  auto statement = filtered ? db.Prepare("SELECT o.status, COUNT(*) FROM orders o WHERE " + where.Sql() +
+                                         " GROUP BY o.status")
+                            : db.Prepare("SELECT status, count FROM order_status_counts WHERE organisation_id = ?1");
+  if (filtered) {
+    where.BindTo(statement);
+  } else {
+    statement.Bind(1, organisationId);
+  }
+  std::map<std::int64_t, std::int64_t> counts;
+  while (statement.Step()) {
+    counts[statement.Int(0)] += statement.Int(1);
+  }
+  return counts;
+}
+
+json OrderRow(const store::Statement& row) {
+  const auto status = row.Int(1);
+  const auto payType = row.Int(8);
+  return {{"orderNo", row.Text(0)},
+          {"orderStatus", status},
+          {"orderStatusDesc", StatusName(status)},
+          {"expectedPackingDate", row.Text(2)},
+          {"so", row.Text(3)},
+          {"containerNo", row.Text(4)},
+          {"terminalId", row.Int(5)},
+          {"terminalName", row.Text(6)},
+          {"factoryFulladdress", row.Text(7)},
+          {"payType", payType},
+          {"payTypeName", payType == 0 ? "钱包" : "合同月结"},
+          {"verification", row.Int(9)},
+          {"totalExpense", row.Int(10)},
+          {"createDate", LocalTimeText(row.Int(11))}};
+}
+
+json OrderList(http::Call& call, routes::Context& context) {
+  const auto user = routes::RequireUser(call, context);
+  const auto paging = routes::PagingOf(call);
+  const auto listType = ListTypeOf(call);
+  const ListFilters filters(call, {{"so", FilterKind::Text},
+                                   {"containerNo", FilterKind::Text},
+                                   {"orderStatus", FilterKind::Number},
+                                   {"terminalId", FilterKind::Number},
+                                   {"expectedPackingDate", FilterKind::Day},
+                                   {"expectedPackingDateEnd", FilterKind::Day},
+                                   {"payType", FilterKind::Number},
+                                   {"verification", FilterKind::Number}});
+  const auto where = FilterConditions(filters, user.organisationId);
+  auto listed = where;
+  if (listType != kAllOrders) {
+    listed.Add("o.status_group = ?", std::int64_t{listType});
+  }
+
+  const auto lock = context.db.Lock();
+  const auto counts = StatusCounts(context.db, where, !filters.Empty(), user.organisationId);
+  std::map<int, std::int64_t> groups;
+  std::int64_t all = 0;
+  for (const auto& [status, count] : counts) {
+    groups[GroupOf(status)] += count;
+    all += count;
+  }
+  const auto total = listType == kAllOrders ? all : groups[listType];
+
+  const auto next = listed.Count() + 1;
+  auto rows = context.db.Prepare(
+      "SELECT o.order_no, o.status, o.expected_packing_date, o.so, o.container_no, o.terminal_id, o.terminal_name, "
+      "COALESCE(a.province_name || a.city_name || a.district_name || a.location_name || a.factory_address, ''), "
+      "o.pay_type, o.verification, o.total_fee, o.created_at FROM orders o "
+      "LEFT JOIN order_addresses a ON a.order_id = o.id AND a.position = 1 WHERE " +
+      listed.Sql() + " ORDER BY o.created_at DESC, o.id DESC LIMIT ?" + std::to_string(next) + " OFFSET ?" +
+      std::to_string(next + 1));
+  listed.BindTo(rows);
+  rows.Bind(next, paging.pageSize).Bind(next + 1, paging.Offset());
+  json result = json::array();
+  while (rows.Step()) {
+    result.push_back(OrderRow(rows));
+  }
+  auto reply = routes::ListReply(std::move(result), total, paging);
+  reply["countInfo"] = {{"countAll", all},
+                        {"count1", groups[1]},
+                        {"countProcess", groups[80]},
+                        {"count9", groups[9]},
+                        {"count13", groups[kCancelled]}};
+  return reply;
+}
+
+}  // namespace
+
+void RegisterOrderListRoutes(http::Router& router, routes::Context& context) {
+  router.Jsonp("/ordercenterlist/GetTailerList", [&context](http::Call& call) { return OrderList(call, context); });
+}
+
+}  // namespace server::lists
