@@ -11,6 +11,9 @@ namespace {
 // internet functions the updater was written for gave up on a silent peer after half a minute.
 constexpr long kStallSeconds = 30;
 constexpr int kPollMilliseconds = 50;
+// What one read from the connection may hand over: larger than the library's 16 KiB, so a fast
+// link is drained in fewer rounds.
+constexpr long kReceiveBufferBytes = 256 * 1024;
 
 std::string PartOf(CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* text = nullptr;
@@ -97,6 +100,7 @@ HttpRequest::HttpRequest(HttpSession& session, const std::string& host, int port
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_session.m_connectTimeout.count()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_curlError);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -116,6 +120,7 @@ void HttpRequest::Fail(std::string text) {
 
 std::size_t HttpRequest::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
   auto* request = static_cast<HttpRequest*>(self);
+  request->m_delivered = true;
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     request->m_statusLine = std::string(line);
@@ -133,6 +138,7 @@ std::size_t HttpRequest::OnHeader(char* data, std::size_t size, std::size_t coun
 std::size_t HttpRequest::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto* request = static_cast<HttpRequest*>(self);
   request->m_headerDone = true;
+  request->m_delivered = true;
   if (request->m_pendingOffset == request->m_pending.size()) {
     request->m_pending.clear();
     request->m_pendingOffset = 0;
@@ -152,6 +158,7 @@ bool HttpRequest::Step() {
     m_added = true;
   }
   int running = 0;
+  m_delivered = false;
   if (curl_multi_perform(multi, &running) != CURLM_OK) {
     Fail("transfer failed");
     return false;
@@ -166,6 +173,8 @@ bool HttpRequest::Step() {
     m_finished = true;
     return false;
   }
+  // What arrived is handed on at once; the connection is waited for only when nothing came.
+  if (m_delivered) return true;
   int ready = 0;
   if (curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, &ready) != CURLM_OK) {
     Fail("transfer failed");

@@ -105,6 +105,8 @@ class HttpRequest {
   bool m_headerDone = false;
   bool m_finished = false;
   bool m_failed = false;
+  // Set when a step of the transfer handed over header lines or body bytes.
+  bool m_delivered = false;
   std::string m_pending;
   std::size_t m_pendingOffset = 0;
 };

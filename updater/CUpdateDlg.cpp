@@ -174,6 +174,7 @@ void CUpdateDlg::CreateControls() {
   place(listFrame, kListRect);
 
   m_progress = gtk_progress_bar_new();
+  m_progressPercent = 0;
   place(m_progress, kProgressRect);
 
   m_statusLabel = gtk_label_new(nullptr);
@@ -327,8 +328,10 @@ void CUpdateDlg::SetStatus(const std::string& text) {
   UpdateData();
 }
 
+// Set after every 2048-byte piece; the bar is redrawn only when its value changes.
 void CUpdateDlg::SetProgress(int percent) {
-  if (m_progress != nullptr) {
+  if (m_progress != nullptr && percent != m_progressPercent) {
+    m_progressPercent = percent;
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_progress), percent / 100.0);
   }
 }

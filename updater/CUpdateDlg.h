@@ -92,6 +92,7 @@ class CUpdateDlg final : public drayko::updater::UpdateUi {
   // Widgets inside the window, owned by it.
   GtkListStore* m_listItems = nullptr;
   GtkWidget* m_progress = nullptr;
+  int m_progressPercent = 0;
   GtkWidget* m_statusLabel = nullptr;
   GtkWidget* m_wizardButton = nullptr;
   GtkWidget* m_cancelButton = nullptr;
