@@ -1,7 +1,7 @@
 #include "app/PlatformServer.h"
 
 #include "app/DataFolder.h"
-#include "lists/ListRoutes.h"
+#include "orders/Documents.h"
 #include "routes/LoginRoutes.h"
 #include "routes/OrderRoutes.h"
 #include "store/Migrations.h"
@@ -13,10 +13,8 @@ namespace server::app {
 
 namespace {
 
-// A kept-alive connection holds a worker for its whole life, so the pool must be larger than
-// the number of connections clients keep open (the client a few, tests and load runs 64).
-constexpr std::size_t kWorkerThreads = 128;
-constexpr std::size_t kRequestsPerConnection = 10000;
+// The largest body is an upload of the largest document with its multipart framing.
+constexpr std::size_t kMaxBodyBytes = orders::kMaxDocumentBytes + 64 * 1024;
 
 store::Database& Prepared(store::Database& db, Clock& clock) {
   store::Migrate(db);
@@ -33,16 +31,9 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
       m_accounts(Prepared(m_db, clock)),
       m_sessions(m_db, clock),
       m_context{m_db, m_accounts, m_sessions, dataFolder, clock},
-      m_router(m_http, m_sessions) {
+      m_router(m_sessions),
+      m_engine(m_router, http::EngineLimits{.maxBodyBytes = kMaxBodyBytes}) {
   m_sessions.Purge();
-  m_http.new_task_queue = [] {
-    // The server takes ownership of the pool it is handed.
-    return std::make_unique<httplib::ThreadPool>(kWorkerThreads).release();
-  };
-  m_http.set_keep_alive_max_count(kRequestsPerConnection);
-  // Headers and body go out in separate writes; without this, Nagle's algorithm holds the body
-  // back until the client's delayed acknowledgement, some 40 ms per reply.
-  m_http.set_tcp_nodelay(true);
   routes::RegisterSessionRoutes(m_router, m_context);
   routes::RegisterLoginRoutes(m_router, m_context);
   routes::RegisterCatalogueRoutes(m_router, m_context);
@@ -51,22 +42,15 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   routes::RegisterPortToolRoutes(m_router, m_context);
   // Orders, wallets, usual addresses and the order form's uploads.
   routes::RegisterOrderRoutes(m_router, m_context);
-  routes::RegisterUploadRoutes(m_router, m_http, m_context);
-  lists::RegisterListRoutes(m_router, m_context);
+  routes::RegisterUploadRoutes(m_router, m_context);
 }
 
 int PlatformServer::Bind(const ListenAddress& address) {
-  const int port = address.port == 0                                     ? m_http.bind_to_any_port(address.host)
-                   : m_http.bind_to_port(address.host, address.port) ? address.port
-                                                                     : -1;
-  if (port >= 0) {
-    m_listenSocket.Widen();
-  }
-  return port;
+  return m_engine.Bind(address.host, address.port, DRAYKO_PLATFORM_URL);
 }
 
-bool PlatformServer::Serve() { return m_http.listen_after_bind(); }
+bool PlatformServer::Serve() { return m_engine.Serve(); }
 
-void PlatformServer::Stop() { m_http.stop(); }
+void PlatformServer::Stop() { m_engine.Stop(); }
 
 }  // namespace server::app

@@ -3,16 +3,13 @@
 #include "accounts/Accounts.h"
 #include "app/Clock.h"
 #include "app/Options.h"
+#include "http/Engine.h"
 #include "http/Jsonp.h"
-#include "http/ListenSocket.h"
 #include "http/Sessions.h"
 #include "routes/Context.h"
 #include "store/Database.h"
 
-#include <httplib.h>
-
 #include <filesystem>
-#include <memory>
 
 namespace server::app {
 
@@ -25,6 +22,7 @@ class PlatformServer {
   int Bind(const ListenAddress& address);
   // Serves until Stop(); false when the server could not run.
   bool Serve();
+  // Safe from any thread.
   void Stop();
 
  private:
@@ -32,9 +30,8 @@ class PlatformServer {
   accounts::Accounts m_accounts;
   http::Sessions m_sessions;
   routes::Context m_context;
-  httplib::Server m_http;
-  http::ListenSocket m_listenSocket{m_http};
   http::Router m_router;
+  http::Engine m_engine;
 };
 
 }  // namespace server::app

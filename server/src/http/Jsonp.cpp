@@ -1,6 +1,5 @@
 #include "http/Jsonp.h"
 
-#include "http/RequestLog.h"
 #include "http/Text.h"
 
 #include <cstdio>
@@ -12,7 +11,7 @@ namespace {
 constexpr const char* kScriptType = "application/javascript; charset=utf-8";
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 
-bool ParamsAreUtf8(const httplib::Request& request) {
+bool ParamsAreUtf8(const Request& request) {
   for (const auto& [name, value] : request.params) {
     if (!IsValidUtf8(name) || !IsValidUtf8(value)) {
       return false;
@@ -22,16 +21,21 @@ bool ParamsAreUtf8(const httplib::Request& request) {
 }
 
 // Removes a session cookie set earlier in this reply; other cookies of the reply stay.
-void DropSessionCookie(httplib::Response& response) {
+void DropSessionCookie(Response& response) {
   const std::string prefix = std::string(Sessions::kCookieName) + "=";
   for (auto it = response.headers.begin(); it != response.headers.end();) {
     it = (it->first == "Set-Cookie" && it->second.starts_with(prefix)) ? response.headers.erase(it) : std::next(it);
   }
 }
 
-void Refuse(httplib::Response& response, int status, const char* text) {
+void Refuse(Response& response, int status, const char* text) {
   response.status = status;
   response.set_content(text, kTextType);
+}
+
+// Paths without regular-expression syntax (dots aside) are looked up whole; most routes are.
+bool IsPlainPath(const std::string& pattern) {
+  return pattern.find_first_of("()[]{}*+?\\^$|") == std::string::npos;
 }
 
 }  // namespace
@@ -51,11 +55,10 @@ std::string JsonpBody(std::string_view callback, const nlohmann::json& value) {
 }
 
 std::string Call::Param(std::string_view name) const {
-  const auto found = m_request.params.find(std::string(name));
-  return found == m_request.params.end() ? std::string() : found->second;
+  return m_request.get_param_value(name);
 }
 
-bool Call::HasParam(std::string_view name) const { return m_request.params.count(std::string(name)) > 0; }
+bool Call::HasParam(std::string_view name) const { return m_request.has_param(name); }
 
 const std::optional<Session>& Call::CurrentSession() {
   if (!m_looked) {
@@ -91,21 +94,16 @@ void Call::CloseSession() {
   m_session.reset();
 }
 
-Router::Router(httplib::Server& server, Sessions& sessions) : m_server(server), m_sessions(sessions) {
-  InstallRequestLog(m_server);
-  m_server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-    if (!response.body.empty()) {
-      return httplib::Server::HandlerResponse::Unhandled;
-    }
-    response.set_content(response.status == 404 ? "Not Found" : "Error", kTextType);
-    response.set_header("X-Content-Type-Options", "nosniff");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+void Router::Add(Table& table, const std::string& pattern, Run run) {
+  if (IsPlainPath(pattern)) {
+    table.exact.emplace(pattern, std::move(run));
+  } else {
+    table.patterns.push_back({std::regex(pattern), std::move(run)});
+  }
 }
 
 void Router::Jsonp(const std::string& path, JsonpHandler handler) {
-  m_server.Get(path, [this, path, handler = std::move(handler)](const httplib::Request& request,
-                                                               httplib::Response& response) {
+  Add(m_get, path, [this, path, handler = std::move(handler)](Request& request, Response& response) {
     response.set_header("X-Content-Type-Options", "nosniff");
     response.set_header("Cache-Control", "no-store");
     const auto callback = request.get_param_value("callback");
@@ -132,19 +130,56 @@ void Router::Jsonp(const std::string& path, JsonpHandler handler) {
   });
 }
 
-void Router::Page(const std::string& pattern, PageHandler handler) {
-  m_server.Get(pattern, [this, pattern, handler = std::move(handler)](const httplib::Request& request,
-                                                                     httplib::Response& response) {
+Router::Run Router::Wrapped(const std::string& pattern, PageHandler handler) {
+  return [this, pattern, handler = std::move(handler)](Request& request, Response& response) {
     response.set_header("X-Content-Type-Options", "nosniff");
     Call call(request, response, m_sessions);
     try {
       handler(call);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "page %s failed: %s\n", pattern.c_str(), error.what());
+      response = Response();
       response.status = 500;
+      response.set_header("X-Content-Type-Options", "nosniff");
       response.set_content("Internal Server Error", kTextType);
     }
-  });
+  };
+}
+
+void Router::Page(const std::string& pattern, PageHandler handler) { Add(m_get, pattern, Wrapped(pattern, std::move(handler))); }
+
+void Router::Post(const std::string& pattern, PageHandler handler) { Add(m_post, pattern, Wrapped(pattern, std::move(handler))); }
+
+void Router::Handle(Request& request, Response& response) const {
+  const Table* table = request.method == "GET" || request.method == "HEAD" ? &m_get
+                       : request.method == "POST"                          ? &m_post
+                                                                           : nullptr;
+  const Run* run = nullptr;
+  if (table) {
+    const auto found = table->exact.find(request.path);
+    if (found != table->exact.end()) {
+      run = &found->second;
+      request.matches = {request.path};
+    } else {
+      for (const auto& route : table->patterns) {
+        std::smatch groups;
+        if (std::regex_match(request.path, groups, route.pattern)) {
+          request.matches.assign(groups.begin(), groups.end());
+          run = &route.run;
+          break;
+        }
+      }
+    }
+  }
+  if (run) {
+    (*run)(request, response);
+  } else {
+    response.status = 404;
+  }
+  if (response.status >= 400 && response.body.empty()) {
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_content(response.status == 404 ? "Not Found" : "Error", kTextType);
+  }
 }
 
 }  // namespace server::http

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "http/Message.h"
 #include "http/Sessions.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace server::http {
 
@@ -27,7 +30,7 @@ nlohmann::json Fail(std::string_view message);
 // cookies.
 class Call {
  public:
-  Call(const httplib::Request& request, httplib::Response& response, Sessions& sessions)
+  Call(const http::Request& request, http::Response& response, Sessions& sessions)
       : m_request(request), m_response(response), m_sessions(sessions) {}
 
   // The decoded value, or "" when the parameter is absent.
@@ -42,12 +45,12 @@ class Call {
   // Ends the client's session and removes its cookie.
   void CloseSession();
 
-  const httplib::Request& Request() const { return m_request; }
-  httplib::Response& Response() { return m_response; }
+  const http::Request& Request() const { return m_request; }
+  http::Response& Response() { return m_response; }
 
  private:
-  const httplib::Request& m_request;
-  httplib::Response& m_response;
+  const http::Request& m_request;
+  http::Response& m_response;
   Sessions& m_sessions;
   bool m_looked = false;
   std::optional<Session> m_session;
@@ -58,18 +61,40 @@ using PageHandler = std::function<void(Call&)>;
 
 // Puts the shared concerns around every route: the JSONP convention (GET only, callback check,
 // UTF-8 check of the parameters, callback(json); typed as script with nosniff), turning
-// failures into returnCode 0, and the request log line.
+// failures into returnCode 0, and plain answers for paths no route serves. The engine hands it
+// every request that passed its own checks.
 class Router {
  public:
-  Router(httplib::Server& server, Sessions& sessions);
+  explicit Router(Sessions& sessions) : m_sessions(sessions) {}
 
   void Jsonp(const std::string& path, JsonpHandler handler);
-  // A plain GET route (pages, files); the handler fills the response itself.
+  // A plain GET route (pages, files); the handler fills the response itself. A pattern with
+  // regular-expression groups passes what they capture in Request().matches.
   void Page(const std::string& pattern, PageHandler handler);
+  // A POST route (form posts, uploads); the request carries the whole body, which the engine
+  // has bounded in size.
+  void Post(const std::string& pattern, PageHandler handler);
+
+  // Answers one request through its route; 404 when no route serves its method and path.
+  void Handle(Request& request, Response& response) const;
 
  private:
-  httplib::Server& m_server;
+  using Run = std::function<void(Request&, Response&)>;
+  struct PatternRoute {
+    std::regex pattern;
+    Run run;
+  };
+  struct Table {
+    std::unordered_map<std::string, Run> exact;
+    std::vector<PatternRoute> patterns;
+  };
+
+  void Add(Table& table, const std::string& pattern, Run run);
+  Run Wrapped(const std::string& pattern, PageHandler handler);
+
   Sessions& m_sessions;
+  Table m_get;
+  Table m_post;
 };
 
 // Wraps a JSON value for the callback: name(value);

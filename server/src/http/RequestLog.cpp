@@ -3,14 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace server::http {
 
 namespace {
-
-// A request is handled start to end on one worker thread, so the start time can wait here
-// between the pre-routing hook and the logger.
-thread_local std::chrono::steady_clock::time_point t_requestStart;
 
 std::string UtcTimestamp() {
   const std::time_t now = std::time(nullptr);
@@ -22,7 +19,7 @@ std::string UtcTimestamp() {
 }
 
 // Control characters of a path would let a client forge log lines.
-std::string Printable(const std::string& text) {
+std::string Printable(std::string_view text) {
   std::string clean;
   clean.reserve(text.size());
   for (const char c : text) {
@@ -33,16 +30,10 @@ std::string Printable(const std::string& text) {
 
 }  // namespace
 
-void InstallRequestLog(httplib::Server& server) {
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    t_requestStart = std::chrono::steady_clock::now();
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t_requestStart);
-    std::fprintf(stderr, "%s %s %s %d %.2fms\n", UtcTimestamp().c_str(), Printable(request.method).c_str(),
-                 Printable(request.path).c_str(), response.status, elapsed.count());
-  });
+void LogRequest(std::string_view method, std::string_view path, int status, std::chrono::steady_clock::duration elapsed) {
+  const auto milliseconds = std::chrono::duration<double, std::milli>(elapsed).count();
+  std::fprintf(stderr, "%s %s %s %d %.2fms\n", UtcTimestamp().c_str(), Printable(method).c_str(), Printable(path).c_str(),
+               status, milliseconds);
 }
 
 }  // namespace server::http

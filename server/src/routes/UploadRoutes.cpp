@@ -1,5 +1,6 @@
 #include "routes/OrderRoutes.h"
 
+#include "http/Multipart.h"
 #include "orders/Documents.h"
 
 #include <charconv>
@@ -35,7 +36,7 @@ struct UploadForm {
   std::string mobile;
   std::string listClass;
 
-  static UploadForm From(const httplib::Request& request) {
+  static UploadForm From(const http::Request& request) {
     UploadForm form{request.get_param_value("token"), request.get_param_value("mobile"),
                     request.get_param_value("class")};
     if (!orders::IsFormId(form.listClass)) {
@@ -45,8 +46,8 @@ struct UploadForm {
   }
 
   std::string Query() const {
-    return "token=" + httplib::detail::encode_query_param(token) + "&mobile=" +
-           httplib::detail::encode_query_param(mobile) + "&class=" + httplib::detail::encode_query_param(listClass);
+    return "token=" + http::EncodeQueryParam(token) + "&mobile=" +
+           http::EncodeQueryParam(mobile) + "&class=" + http::EncodeQueryParam(listClass);
   }
 };
 
@@ -65,7 +66,7 @@ const std::map<std::string, std::string>& Notices() {
 }
 
 // The signed-in user the page was opened for: the session's user, and the mobile the page names.
-std::optional<accounts::User> UploadUser(const httplib::Request& request, httplib::Response& response,
+std::optional<accounts::User> UploadUser(const http::Request& request, http::Response& response,
                                          Context& context, const UploadForm& form) {
   http::Call call(request, response, context.sessions);
   const auto& session = call.CurrentSession();
@@ -116,25 +117,39 @@ std::string PageHtml(const UploadForm& form, const std::vector<orders::Document>
   return html + "</ul></body></html>";
 }
 
-void Redirect(httplib::Response& response, const UploadForm& form, const char* notice) {
+void Redirect(http::Response& response, const UploadForm& form, const char* notice) {
   response.status = 303;
   response.set_header("Location", std::string(kPagePath) + "?" + form.Query() + "&notice=" + notice);
 }
 
 // A form post from a page of another site must not act with this user's cookie.
-bool SameOrigin(const httplib::Request& request) {
+bool SameOrigin(const http::Request& request) {
   const auto origin = request.get_header_value("Origin");
   return origin.empty() || origin == "http://" + request.get_header_value("Host");
 }
 
-void Refuse(httplib::Response& response, int status) {
+void Refuse(http::Response& response, int status) {
   response.status = status;
   response.set_content(status == 403 ? "Forbidden" : "Bad Request", "text/plain; charset=utf-8");
 }
 
-void Upload(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader,
-            Context& context) {
-  response.set_header("X-Content-Type-Options", "nosniff");
+// The first file of the part named "file"; nullopt when the body is no well-formed form.
+std::optional<http::MultipartPart> FilePart(const http::Request& request) {
+  const auto parts = http::ParseMultipart(request.get_header_value("Content-Type"), request.body);
+  if (!parts) {
+    return std::nullopt;
+  }
+  for (const auto& part : *parts) {
+    if (part.name == "file" && !part.filename.empty()) {
+      return part;
+    }
+  }
+  return http::MultipartPart{};
+}
+
+void Upload(http::Call& call, Context& context) {
+  const auto& request = call.Request();
+  auto& response = call.Response();
   const auto form = UploadForm::From(request);
   if (!SameOrigin(request) || !request.is_multipart_form_data()) {
     Refuse(response, SameOrigin(request) ? 400 : 403);
@@ -145,40 +160,21 @@ void Upload(const httplib::Request& request, httplib::Response& response, const 
     Refuse(response, 403);
     return;
   }
-  std::string fileName;
-  std::string content;
-  bool inFile = false;
-  bool tooLarge = false;
-  reader(
-      [&](const httplib::MultipartFormData& part) {
-        inFile = part.name == "file" && fileName.empty() && !part.filename.empty();
-        if (inFile) {
-          fileName = part.filename;
-        }
-        return true;
-      },
-      [&](const char* data, std::size_t length) {
-        if (!inFile) {
-          return true;
-        }
-        if (content.size() + length > orders::kMaxDocumentBytes) {
-          tooLarge = true;
-          return false;
-        }
-        content.append(data, length);
-        return true;
-      });
-  if (tooLarge) {
-    // The rest of the body is not read, so the connection cannot carry another request.
-    response.set_header("Connection", "close");
+  const auto file = FilePart(request);
+  if (!file) {
+    Refuse(response, 400);
+    return;
+  }
+  if (file->content.size() > orders::kMaxDocumentBytes) {
     Redirect(response, form, "toolarge");
     return;
   }
-  if (fileName.empty() || content.empty()) {
+  if (file->filename.empty() || file->content.empty()) {
     Redirect(response, form, "missing");
     return;
   }
-  const auto type = orders::DocumentType(fileName, content);
+  const std::string content(file->content);
+  const auto type = orders::DocumentType(file->filename, content);
   if (!type) {
     Redirect(response, form, "badtype");
     return;
@@ -189,7 +185,7 @@ void Upload(const httplib::Request& request, httplib::Response& response, const 
     return;
   }
   try {
-    orders::AddDocument(context.db, context.dataFolder / "documents", user->id, form.token, fileName, *type, content,
+    orders::AddDocument(context.db, context.dataFolder / "documents", user->id, form.token, file->filename, *type, content,
                         context.clock());
     Redirect(response, form, "uploaded");
   } catch (const std::exception& error) {
@@ -200,7 +196,7 @@ void Upload(const httplib::Request& request, httplib::Response& response, const 
 
 }  // namespace
 
-void RegisterUploadRoutes(http::Router& router, httplib::Server& server, Context& context) {
+void RegisterUploadRoutes(http::Router& router, Context& context) {
   router.Page(kPagePath, [&context](http::Call& call) {
     const auto form = UploadForm::From(call.Request());
     call.Response().set_header("Cache-Control", "no-store");
@@ -218,11 +214,11 @@ void RegisterUploadRoutes(http::Router& router, httplib::Server& server, Context
     call.Response().set_content(PageHtml(form, &documents, notice), kHtmlType);
   });
 
-  server.Post(kPagePath, [&context](const httplib::Request& request, httplib::Response& response,
-                                    const httplib::ContentReader& reader) { Upload(request, response, reader, context); });
+  router.Post(kPagePath, [&context](http::Call& call) { Upload(call, context); });
 
-  server.Post(kRemovePath, [&context](const httplib::Request& request, httplib::Response& response) {
-    response.set_header("X-Content-Type-Options", "nosniff");
+  router.Post(kRemovePath, [&context](http::Call& call) {
+    const auto& request = call.Request();
+    auto& response = call.Response();
     const auto form = UploadForm::From(request);
     if (!SameOrigin(request)) {
       Refuse(response, 403);

@@ -43,6 +43,7 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int Port() const { return m_port; }
+  int Pid() const { return m_pid; }
   httplib::Client Client() const;
   std::string Log() const;
   // Stops the server and returns its exit code.

@@ -1,0 +1,349 @@
+#include "http/Engine.h"
+
+#include "http/RequestLog.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace server::http {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+// After a refused request the client may still be sending its body. Reading and dropping it for
+// a while lets the client see the refusal instead of a reset connection.
+constexpr std::chrono::seconds kLingerTime{5};
+constexpr std::size_t kLingerBuffer = 16 * 1024;
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         beast::iequals(beast::string_view(text.data(), prefix.size()), beast::string_view(prefix.data(), prefix.size()));
+}
+
+// Open connections per client address.
+class AddressCounts {
+ public:
+  bool TryAdd(const asio::ip::address& address, std::size_t cap) {
+    const std::lock_guard lock(m_mutex);
+    auto& count = m_counts[address];
+    if (count >= cap) {
+      return false;
+    }
+    ++count;
+    return true;
+  }
+
+  void Remove(const asio::ip::address& address) {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_counts.find(address);
+    if (found != m_counts.end() && --found->second == 0) {
+      m_counts.erase(found);
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::map<asio::ip::address, std::size_t> m_counts;
+};
+
+// What every connection shares.
+struct Shared {
+  const Router& router;
+  const EngineLimits limits;
+  AddressCounts counts;
+  std::optional<HostCheck> hosts;
+};
+
+Request ToRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpoint& peer) {
+  Request request;
+  request.method = std::string(message.method_string());
+  const auto target = View(message.target());
+  const auto question = target.find('?');
+  request.path = DecodeUrl(target.substr(0, question), false);
+  if (question != std::string_view::npos) {
+    ParseQuery(target.substr(question + 1), request.params);
+  }
+  for (const auto& field : message) {
+    request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+  }
+  request.body = std::move(message.body());
+  if (StartsWithNoCase(request.get_header_value("Content-Type"), "application/x-www-form-urlencoded")) {
+    ParseQuery(request.body, request.params);
+  }
+  request.remote_addr = peer.address().to_string();
+  request.remote_port = peer.port();
+  return request;
+}
+
+// One client connection: reads a request within the limits, hands it to the router, writes the
+// reply, and starts over while the connection is kept alive.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, const tcp::endpoint& peer, Shared& shared)
+      : m_stream(std::move(socket)), m_peer(peer), m_shared(shared) {}
+  ~Connection() { m_shared.counts.Remove(m_peer.address()); }
+
+  void Start() {
+    asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+  }
+
+ private:
+  using Parser = bhttp::request_parser<bhttp::string_body>;
+
+  void ReadHeader() {
+    m_parser.emplace();
+    m_parser->header_limit(kHeaderLimit);
+    m_parser->body_limit(m_shared.limits.maxBodyBytes);
+    m_stream.expires_after(m_shared.limits.headerTimeout);
+    bhttp::async_read_header(m_stream, m_buffer, *m_parser,
+                             [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
+  }
+
+  void OnHeader(beast::error_code error) {
+    m_started = SteadyClock::now();
+    if (error == bhttp::error::body_limit) {
+      Refuse(413, "Payload Too Large");
+      return;
+    }
+    if (error) {
+      // A malformed header is answered; a connection closed, reset or timed out before a whole
+      // header arrived has nobody to answer.
+      const bool malformed = error.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+                             error != bhttp::error::end_of_stream && error != bhttp::error::partial_message;
+      if (malformed) {
+        Refuse(400, "Bad Request");
+      }
+      return;
+    }
+    const auto& header = m_parser->get();
+    const auto host = header.find(bhttp::field::host);
+    const bool hasHost = host != header.end();
+    if (!m_shared.hosts->Allows(hasHost ? View(host->value()) : std::string_view(), hasHost, header.version())) {
+      Refuse(421, "Misdirected Request");
+      return;
+    }
+    if (beast::iequals(header[bhttp::field::expect], "100-continue")) {
+      asio::async_write(m_stream, asio::buffer(kContinue.data(), kContinue.size()),
+                        [self = shared_from_this()](beast::error_code writeError, std::size_t) {
+                          if (!writeError) {
+                            self->ReadBody();
+                          }
+                        });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
+    m_stream.expires_after(m_shared.limits.bodyTimeout);
+    bhttp::async_read(m_stream, m_buffer, *m_parser,
+                      [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRequest(error); });
+  }
+
+  void OnRequest(beast::error_code error) {
+    if (error == bhttp::error::body_limit) {
+      Refuse(413, "Payload Too Large");
+      return;
+    }
+    if (error) {
+      return;
+    }
+    const unsigned version = m_parser->get().version();
+    const bool keepAlive = m_parser->get().keep_alive();
+    const bool head = m_parser->get().method() == bhttp::verb::head;
+    auto request = ToRequest(m_parser->release(), m_peer);
+    Response response;
+    try {
+      m_shared.router.Handle(request, response);
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "request %s failed: %s\n", request.path.c_str(), failure.what());
+      response = Response();
+      response.status = 500;
+      response.set_content("Internal Server Error", "text/plain; charset=utf-8");
+    }
+    Send(request.method, request.path, std::move(response), version, keepAlive, head, false);
+  }
+
+  // Answers a request whose body is not read, and ends the connection.
+  void Refuse(int status, const char* text) {
+    Response response;
+    response.status = status;
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_content(text, "text/plain; charset=utf-8");
+    const bool parsed = m_parser->is_header_done();
+    const auto& header = m_parser->get();
+    const auto target = View(header.target());
+    Send(parsed ? std::string(View(header.method_string())) : "-", parsed ? DecodeUrl(target.substr(0, target.find('?')), false) : "-",
+         std::move(response), parsed ? header.version() : 11, false, false, true);
+  }
+
+  void Send(const std::string& method, const std::string& path, Response&& response, unsigned version, bool keepAlive,
+            bool head, bool refused) {
+    auto reply = std::make_shared<bhttp::response<bhttp::string_body>>(static_cast<bhttp::status>(response.status), version);
+    for (const auto& [name, value] : response.headers) {
+      if (beast::iequals(name, "Connection")) {
+        keepAlive = keepAlive && !beast::iequals(value, "close");
+      } else {
+        reply->insert(name, value);
+      }
+    }
+    const auto length = response.body.size();
+    reply->body() = std::move(response.body);
+    reply->keep_alive(keepAlive);
+    reply->prepare_payload();
+    if (head) {
+      reply->body().clear();
+      reply->content_length(length);
+    }
+    LogRequest(method, path, response.status, SteadyClock::now() - m_started);
+    m_stream.expires_after(m_shared.limits.bodyTimeout);
+    bhttp::async_write(m_stream, *reply, [self = shared_from_this(), reply, keepAlive, refused](beast::error_code error, std::size_t) {
+      if (error) {
+        return;
+      }
+      if (refused) {
+        self->Linger();
+      } else if (keepAlive) {
+        self->ReadHeader();
+      } else {
+        beast::error_code ignored;
+        self->m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      }
+    });
+  }
+
+  void Linger() {
+    beast::error_code ignored;
+    m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    m_discard = std::make_unique<std::array<char, kLingerBuffer>>();
+    m_stream.expires_after(kLingerTime);
+    Discard();
+  }
+
+  void Discard() {
+    m_stream.async_read_some(asio::buffer(*m_discard), [self = shared_from_this()](beast::error_code error, std::size_t) {
+      if (!error) {
+        self->Discard();
+      }
+    });
+  }
+
+  beast::tcp_stream m_stream;
+  tcp::endpoint m_peer;
+  Shared& m_shared;
+  beast::flat_buffer m_buffer;
+  std::optional<Parser> m_parser;
+  SteadyClock::time_point m_started = SteadyClock::now();
+  std::unique_ptr<std::array<char, kLingerBuffer>> m_discard;
+};
+
+}  // namespace
+
+struct Engine::State {
+  State(const Router& router, EngineLimits limits) : shared{router, limits, {}, std::nullopt} {}
+
+  void Accept() {
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+      if (error == asio::error::operation_aborted) {
+        return;
+      }
+      if (error) {
+        // Out of descriptors and the like: try again shortly instead of spinning.
+        acceptPause.expires_after(std::chrono::milliseconds(100));
+        acceptPause.async_wait([this](beast::error_code) { Accept(); });
+        return;
+      }
+      beast::error_code peerError;
+      const auto peer = socket.remote_endpoint(peerError);
+      if (!peerError && shared.counts.TryAdd(peer.address(), shared.limits.connectionsPerAddress)) {
+        socket.set_option(tcp::no_delay(true), peerError);
+        std::make_shared<Connection>(std::move(socket), peer, shared)->Start();
+      }
+      Accept();
+    });
+  }
+
+  // Connections refer to the shared part, so it outlives the event loop that holds them.
+  Shared shared;
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  asio::steady_timer acceptPause{io};
+  bool bound = false;
+};
+
+Engine::Engine(const Router& router, EngineLimits limits) : m_state(std::make_unique<State>(router, limits)) {}
+
+Engine::~Engine() = default;
+
+int Engine::Bind(const std::string& host, int port, std::string_view platformUrl) {
+  beast::error_code error;
+  tcp::resolver resolver(m_state->io);
+  const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, error);
+  if (error || endpoints.empty()) {
+    return -1;
+  }
+  auto& acceptor = m_state->acceptor;
+  const tcp::endpoint endpoint = *endpoints.begin();
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) {
+    acceptor.set_option(asio::socket_base::reuse_address(true), error);
+  }
+  if (!error) {
+    acceptor.bind(endpoint, error);
+  }
+  if (!error) {
+    acceptor.listen(asio::socket_base::max_listen_connections, error);
+  }
+  if (error) {
+    acceptor.close(error);
+    return -1;
+  }
+  const int bound = acceptor.local_endpoint(error).port();
+  m_state->shared.hosts.emplace(host, bound, platformUrl);
+  m_state->bound = true;
+  return bound;
+}
+
+bool Engine::Serve() {
+  if (!m_state->bound) {
+    return false;
+  }
+  m_state->Accept();
+  // Routes run on the loop's threads; a few more than the processors keep a slow route (a
+  // password hash, a file write) from holding up everyone else.
+  const unsigned count = std::max(4u, std::thread::hardware_concurrency());
+  std::vector<std::jthread> threads;
+  for (unsigned i = 1; i < count; ++i) {
+    threads.emplace_back([this] { m_state->io.run(); });
+  }
+  m_state->io.run();
+  return true;
+}
+
+void Engine::Stop() { m_state->io.stop(); }
+
+}  // namespace server::http

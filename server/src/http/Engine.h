@@ -1,0 +1,51 @@
+#pragma once
+
+#include "http/HostCheck.h"
+#include "http/Jsonp.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace server::http {
+
+// What a client may take from the server. Waiting costs the event-driven engine no thread,
+// but each connection holds a socket and its buffers until a time-out ends it.
+struct EngineLimits {
+  // Larger bodies are answered 413 from their announced length, before any of them is read.
+  std::size_t maxBodyBytes = 1024 * 1024;
+  // For a request's header, counted from the end of the previous reply (or from the connect),
+  // so it also ends idle kept-alive connections.
+  std::chrono::seconds headerTimeout{15};
+  // For reading a body, and for writing a reply to a client that does not read it.
+  std::chrono::seconds bodyTimeout{60};
+  // Open connections from one client address; further ones are closed at once.
+  std::size_t connectionsPerAddress = 128;
+};
+
+// The HTTP engine: Boost.Beast on an Asio event loop run by a few threads. It reads requests
+// within the limits, refuses foreign Host names, turns each request into the Router's terms and
+// writes the Router's reply back; every route runs behind this one adapter.
+class Engine {
+ public:
+  Engine(const Router& router, EngineLimits limits);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Binds the address (SO_REUSEADDR, full backlog); returns the bound port (the one chosen when
+  // the port is 0), or -1. platformUrl: the platform address clients are built with, whose host
+  // name is answered besides the listen address.
+  int Bind(const std::string& host, int port, std::string_view platformUrl);
+  // Serves until Stop(); false when nothing is bound.
+  bool Serve();
+  // Safe from any thread.
+  void Stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
+}  // namespace server::http
