@@ -1,8 +1,10 @@
 #include "routes/Context.h"
 
 #include "catalogue/PriceModel.h"
+#include "catalogue/ReplyCache.h"
 
 #include <charconv>
+#include <memory>
 #include <optional>
 
 namespace server::routes {
@@ -150,6 +152,8 @@ json PriceList(Context& context, const std::string& portAreaId, const std::strin
 }  // namespace
 
 void RegisterCatalogueRoutes(http::Router& router, Context& context) {
+  // The region, option and terminal lists do not depend on the user; prices are left to the store.
+  auto cache = std::make_shared<catalogue::ReplyCache>(context.db);
   static constexpr Level kLevels[] = {
       {"province", "provinces", nullptr, "pid", "pname", nullptr, nullptr},
       {"city", "cities", "province_id", "cid", "cname", "provinceId", "provinceId"},
@@ -157,8 +161,12 @@ void RegisterCatalogueRoutes(http::Router& router, Context& context) {
       {"location", "locations", "district_id", "tid", "tname", "did", "districtId"},
   };
   for (const auto& level : kLevels) {
-    router.Jsonp(std::string("/assitantapi/get.") + level.route + ".list.jsonp", [&context, &level](http::Call& call) {
-      return RegionList(context, level, level.parentParam ? call.Param(level.parentParam) : std::string());
+    router.Jsonp(std::string("/assitantapi/get.") + level.route + ".list.jsonp", [&context, &level, cache](http::Call& call) {
+      const auto parent = level.parentParam ? call.Param(level.parentParam) : std::string();
+      // Keyed by the id the text stands for, so texts that name no id share one entry.
+      const auto id = ParentId(parent);
+      const auto key = std::string(level.route) + "/" + (id ? std::to_string(*id) : std::string());
+      return cache->Get(key, [&] { return RegionList(context, level, parent); });
     });
   }
 
@@ -177,13 +185,14 @@ void RegisterCatalogueRoutes(http::Router& router, Context& context) {
       {"containertype", "containerTypeId", "typeName"},
   };
   for (const auto& option : kOptions) {
-    router.Jsonp(std::string("/assitantapi/get.") + option.catalogue + ".list.jsonp",
-                 [&context, &option](http::Call&) {
-                   return OptionList(context, option.catalogue, option.idField, option.nameField);
-                 });
+    router.Jsonp(std::string("/assitantapi/get.") + option.catalogue + ".list.jsonp", [&context, &option, cache](http::Call&) {
+      return cache->Get(option.catalogue, [&] { return OptionList(context, option.catalogue, option.idField, option.nameField); });
+    });
   }
 
-  router.Jsonp("/api/get.all.terminal", [&context](http::Call&) { return TerminalList(context); });
+  router.Jsonp("/api/get.all.terminal", [&context, cache](http::Call&) {
+    return cache->Get("terminals", [&] { return TerminalList(context); });
+  });
   router.Jsonp("/assitantapi/getpricelist", [&context](http::Call& call) {
     return PriceList(context, call.Param("terminalCityId"), call.Param("locationId"));
   });

@@ -1,6 +1,8 @@
 // Catalogue routes of the pickers and the rate query over the seed data.
 #include "ServerProcess.h"
 
+#include "store/Database.h"
+
 #include <gtest/gtest.h>
 
 namespace servertest {
@@ -58,6 +60,44 @@ TEST_F(CatalogueRouteTest, EmptyParentGivesTheWholeLevelAndUnknownParentNothing)
     EXPECT_EQ(Reply(path + "abc"), nlohmann::json::array()) << c.route;
     EXPECT_EQ(Reply(path + "44%20OR%201=1"), nlohmann::json::array()) << c.route;
   }
+}
+
+TEST_F(CatalogueRouteTest, OperatorChangesReachTheNextReply) {
+  const auto province = "/assitantapi/get.province.list.jsonp";
+  const auto cities = "/assitantapi/get.city.list.jsonp?provinceId=44";
+  const auto customs = "/assitantapi/get.customstype.list.jsonp";
+  const auto terminals = "/api/get.all.terminal";
+  // Each asked twice, so a kept reply would be the one answered after the change.
+  for (const auto* path : {province, cities, customs, terminals}) {
+    EXPECT_EQ(Reply(path), Reply(path)) << path;
+  }
+  EXPECT_EQ(Reply(province)[0].at("pname"), "广东省");
+  const auto customsBefore = Reply(customs);
+  const auto terminalsBefore = Reply(terminals);
+
+  // The operator edits the catalogue with a tool of its own while the server runs.
+  server::store::Database operatorDb(Data() / "platform.db");
+  const auto change = [&](const char* sql) {
+    const auto lock = operatorDb.Lock();
+    operatorDb.Execute(sql);
+  };
+  change("UPDATE provinces SET name = '广东' WHERE id = 44");
+  change("UPDATE cities SET name = '莞城' WHERE id = 4419");
+  change("UPDATE option_items SET name = name || '*' WHERE catalogue = 'customstype'");
+  change("UPDATE terminals SET name = name || '*'");
+  EXPECT_EQ(Reply(province)[0].at("pname"), "广东");
+  EXPECT_EQ(Find(Reply(cities), "cid", 4419).at("cname"), "莞城");
+  const auto customsAfter = Reply(customs);
+  ASSERT_EQ(customsAfter.size(), customsBefore.size());
+  EXPECT_EQ(customsAfter[0].at("ctname"), customsBefore[0].at("ctname").get<std::string>() + "*");
+  EXPECT_EQ(Reply(terminals)[0].at("tname"), terminalsBefore[0].at("tname").get<std::string>() + "*");
+
+  change("UPDATE provinces SET name = '广东省' WHERE id = 44");
+  change("UPDATE cities SET name = '东莞市' WHERE id = 4419");
+  change("UPDATE option_items SET name = substr(name, 1, length(name) - 1) WHERE catalogue = 'customstype'");
+  change("UPDATE terminals SET name = substr(name, 1, length(name) - 1)");
+  EXPECT_EQ(Reply(customs), customsBefore);
+  EXPECT_EQ(Reply(terminals), terminalsBefore);
 }
 
 TEST_F(CatalogueRouteTest, OptionCataloguesCarryTheirFields) {
