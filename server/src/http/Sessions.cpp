@@ -10,6 +10,8 @@ namespace server::http {
 
 namespace {
 
+constexpr std::int64_t kRenewStep = 60;
+
 std::string Hex(const unsigned char* data, std::size_t size) {
   std::string text(size * 2 + 1, '\0');
   sodium_bin2hex(text.data(), text.size(), data, size);
@@ -72,8 +74,12 @@ std::optional<Session> Sessions::Find(std::string_view id) {
     m_db.Prepare("DELETE FROM sessions WHERE id_hash = ?1").BindAll(hash).Run();
     return std::nullopt;
   }
-  session.expiresAt = now + kLifetime;
-  m_db.Prepare("UPDATE sessions SET expires_at = ?2 WHERE id_hash = ?1").BindAll(hash, session.expiresAt).Run();
+  // Moving the expiry is a write to the store; doing it at most once a minute spares a signed-in
+  // client's every request that write, at a minute's precision on a fortnight's lifetime.
+  if (now + kLifetime - session.expiresAt >= kRenewStep) {
+    session.expiresAt = now + kLifetime;
+    m_db.Prepare("UPDATE sessions SET expires_at = ?2 WHERE id_hash = ?1").BindAll(hash, session.expiresAt).Run();
+  }
   return session;
 }
 

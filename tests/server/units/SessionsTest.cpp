@@ -66,6 +66,18 @@ TEST_F(SessionsTest, LivesForItsLifetimeAfterLastUse) {
   EXPECT_FALSE(sessions.Find(id));
 }
 
+TEST_F(SessionsTest, ExpiryMovesAtMostOnceAMinute) {
+  Sessions sessions(*m_db, [this] { return m_now; });
+  const auto id = sessions.Open(m_userId);
+  const auto opened = m_now;
+  m_now += 59;
+  EXPECT_EQ(sessions.Find(id)->expiresAt, opened + Sessions::kLifetime);
+  m_now += 1;
+  EXPECT_EQ(sessions.Find(id)->expiresAt, m_now + Sessions::kLifetime);
+  m_now += 30;
+  EXPECT_EQ(sessions.Find(id)->expiresAt, m_now - 30 + Sessions::kLifetime);
+}
+
 TEST_F(SessionsTest, CloseAndPurge) {
   Sessions sessions(*m_db, [this] { return m_now; });
   const auto closed = sessions.Open(m_userId);
