@@ -1,7 +1,8 @@
 #!/bin/sh
 # Load benchmark of the stand-in platform server (not a test): requests per second and p99
-# latency of the province catalogue route at 64 connections on loopback, beside nginx serving
-# the very same reply bytes as a static file. Prints both and the ratio.
+# latency at 64 connections on loopback of a catalogue route (the province list) and of a
+# signed-in route that reads the store (the session check), each beside nginx serving the very
+# same reply bytes as a static file. Prints both and the ratios.
 #
 #   bench/server/run.sh [path/to/platform-server]
 #
@@ -12,7 +13,10 @@ set -eu
 SERVER=${1:-build/bin/platform-server}
 DURATION=${DURATION:-10}
 CONNECTIONS=${CONNECTIONS:-64}
-ROUTE="/assitantapi/get.province.list.jsonp?callback=cb"
+CATALOGUE_ROUTE="/assitantapi/get.province.list.jsonp?callback=cb"
+SESSION_ROUTE="/api/get.user.session?callback=cb"
+MOBILE=13900000001
+PASSWORD=bench-password-1
 
 for tool in wrk nginx curl; do
   command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/sbin/$tool" ] || { echo "missing $tool (apt-get install $tool)" >&2; exit 1; }
@@ -24,12 +28,15 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/drayko-bench-XXXXXX")
 SERVER_PID=""
 NGINX_PID=""
 cleanup() {
-  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
-  [ -n "$NGINX_PID" ] && kill "$NGINX_PID" 2>/dev/null
-  sleep 0.2
+  if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; fi
+  if [ -n "$NGINX_PID" ]; then kill "$NGINX_PID" 2>/dev/null || true; wait "$NGINX_PID" 2>/dev/null || true; fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT INT TERM
+
+# A user to sign in with, added by the operator command before the server starts.
+printf '%s\n' "$PASSWORD" | "$SERVER" user add --mobile "$MOBILE" --password - --name Bench --company Bench \
+  --certified --data "$WORK/data" >/dev/null
 
 # Free loopback port: ask the kernel through the server itself (port 0), read it back.
 "$SERVER" --listen 127.0.0.1:0 --data "$WORK/data" >"$WORK/server.out" 2>"$WORK/server.log" &
@@ -41,9 +48,39 @@ done
 SERVER_PORT=$(sed -n 's/.*http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$WORK/server.out")
 [ -n "$SERVER_PORT" ] || { echo "server did not start" >&2; cat "$WORK/server.log" >&2; exit 1; }
 
-# The same bytes for nginx, as a static file at the same path.
-mkdir -p "$WORK/www/assitantapi" "$WORK/nginx"
-curl -s "http://127.0.0.1:$SERVER_PORT$ROUTE" >"$WORK/www/assitantapi/get.province.list.jsonp"
+BASE="http://127.0.0.1:$SERVER_PORT"
+
+# Signs in as the page does: the password percent-encoded, reversed and raised block by block
+# to the server's public key; prints the session cookie.
+COOKIE=$(python3 - "$BASE" "$MOBILE" "$PASSWORD" <<'PY'
+import json, sys, urllib.parse, urllib.request
+base, mobile, password = sys.argv[1:]
+def jsonp(path):
+    with urllib.request.urlopen(base + path) as reply:
+        body = reply.read().decode()
+        return json.loads(body[body.index("(") + 1:body.rindex(")")]), reply.headers.get_all("Set-Cookie") or []
+key, _ = jsonp("/restful/commonservice/getpubkeysjsonp?callback=cb")
+n, e = int(key["rsaModulus"], 16), int(key["rsaPublicExponent"], 16)
+size = 2 * ((n.bit_length() + 15) // 16 - 1)
+data = urllib.parse.quote(password, safe="-_.!~*'()").encode()[::-1]
+data += b"\0" * (-len(data) % size)
+def digits(value):
+    text = format(value, "x") if value else ""
+    return "0" * (-len(text) % 4 or (4 if not text else 0)) + text
+blocks = [digits(pow(int.from_bytes(data[i:i + size], "little"), e, n)) for i in range(0, len(data), size)]
+query = urllib.parse.urlencode({"callback": "cb", "j_mode": "static", "j_username": mobile, "j_password": " ".join(blocks)})
+reply, cookies = jsonp("/j_login_security_check?" + query)
+if not reply.get("success"):
+    sys.exit("sign-in failed: %s" % reply)
+print(next(c.split(";")[0] for c in cookies if c.startswith("drayko_session=")))
+PY
+)
+
+# The same bytes for nginx, as static files at the same paths.
+mkdir -p "$WORK/www/assitantapi" "$WORK/www/api" "$WORK/nginx"
+curl -s "$BASE$CATALOGUE_ROUTE" >"$WORK/www/assitantapi/get.province.list.jsonp"
+curl -s -H "Cookie: $COOKIE" "$BASE$SESSION_ROUTE" >"$WORK/www/api/get.user.session"
+grep -q '"returnCode":1' "$WORK/www/api/get.user.session" || { echo "session check not signed in" >&2; exit 1; }
 # nginx's workers run as an unprivileged user when started by root.
 chmod -R a+rX "$WORK/www"
 chmod a+x "$WORK"
@@ -72,16 +109,17 @@ http {
   }
 }
 CONF
-"$NGINX" -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" &
+"$NGINX" -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" >/dev/null 2>&1 &
 NGINX_PID=$!
 sleep 0.5
-curl -s "http://127.0.0.1:$NGINX_PORT$ROUTE" | cmp -s - "$WORK/www/assitantapi/get.province.list.jsonp" ||
+curl -s "http://127.0.0.1:$NGINX_PORT$CATALOGUE_ROUTE" | cmp -s - "$WORK/www/assitantapi/get.province.list.jsonp" ||
   { echo "nginx does not serve the same bytes" >&2; exit 1; }
 
-# Runs wrk against a URL after a short warm-up; prints "requests_per_second p99_ms".
+# Runs wrk against a URL (with the session cookie) after a short warm-up; prints
+# "requests_per_second p99_ms".
 measure() {
-  wrk -t2 -c"$CONNECTIONS" -d2s "$1" >/dev/null
-  wrk -t2 -c"$CONNECTIONS" -d"${DURATION}s" --latency "$1" >"$WORK/wrk.out"
+  wrk -t2 -c"$CONNECTIONS" -d2s -H "Cookie: $COOKIE" "$1" >/dev/null
+  wrk -t2 -c"$CONNECTIONS" -d"${DURATION}s" --latency -H "Cookie: $COOKIE" "$1" >"$WORK/wrk.out"
   rps=$(awk '/^Requests\/sec:/ {print $2}' "$WORK/wrk.out")
   p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v*=1000}; print v}' "$WORK/wrk.out")
   errors=$(awk '/Non-2xx|Socket errors/ {print}' "$WORK/wrk.out")
@@ -89,14 +127,21 @@ measure() {
   echo "$rps $p99"
 }
 
-BYTES=$(wc -c <"$WORK/www/assitantapi/get.province.list.jsonp")
-echo "route $ROUTE ($BYTES bytes), $CONNECTIONS connections, ${DURATION}s, $(nproc) CPUs shared by server and load"
-set -- $(measure "http://127.0.0.1:$SERVER_PORT$ROUTE")
-S_RPS=$1 S_P99=$2
-set -- $(measure "http://127.0.0.1:$NGINX_PORT$ROUTE")
-N_RPS=$1 N_P99=$2
-printf '%-16s %12s %10s\n' "" "requests/s" "p99 ms"
-printf '%-16s %12.0f %10.2f\n' "platform-server" "$S_RPS" "$S_P99"
-printf '%-16s %12.0f %10.2f\n' "nginx" "$N_RPS" "$N_P99"
-awk -v s="$S_RPS" -v n="$N_RPS" -v sp="$S_P99" -v np="$N_P99" \
-  'BEGIN { printf "ratio server/nginx: throughput %.2f, p99 latency %.2f\n", s / n, sp / np }'
+# Prints the figures of one route: server and nginx side by side, and their ratios.
+compare() {
+  route=$1 file=$2
+  echo "route $route ($(wc -c <"$WORK/www/$file") bytes), $CONNECTIONS connections, ${DURATION}s, $(nproc) CPUs shared by server and load"
+  set -- $(measure "$BASE$route")
+  s_rps=$1 s_p99=$2
+  set -- $(measure "http://127.0.0.1:$NGINX_PORT$route")
+  n_rps=$1 n_p99=$2
+  printf '%-16s %12s %10s\n' "" "requests/s" "p99 ms"
+  printf '%-16s %12.0f %10.2f\n' "platform-server" "$s_rps" "$s_p99"
+  printf '%-16s %12.0f %10.2f\n' "nginx" "$n_rps" "$n_p99"
+  awk -v s="$s_rps" -v n="$n_rps" -v sp="$s_p99" -v np="$n_p99" \
+    'BEGIN { printf "ratio server/nginx: throughput %.2f, p99 latency %.2f\n", s / n, sp / np }'
+}
+
+compare "$CATALOGUE_ROUTE" assitantapi/get.province.list.jsonp
+echo
+compare "$SESSION_ROUTE" api/get.user.session
