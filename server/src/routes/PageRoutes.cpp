@@ -1,5 +1,7 @@
 #include "routes/Context.h"
 
+#include "analytics/AnalyticsStore.h"
+
 #include "store/EmbeddedFiles.h"
 
 #include <cstdio>
@@ -20,7 +22,7 @@ std::string EventField(const nlohmann::json& event, const char* name) {
   return found->is_string() ? found->get<std::string>() : found->dump();
 }
 
-void RecordEvent(Context& context, const std::string& token, const std::string& object) {
+void RecordEvent(Context& context, const std::string& client, const std::string& token, const std::string& object) {
   const auto event = nlohmann::json::parse(object, nullptr, false);
   if (event.is_discarded() || !event.is_object()) {
     return;
@@ -33,13 +35,7 @@ void RecordEvent(Context& context, const std::string& token, const std::string& 
       action.size() > kMaxEventField || label.size() > kMaxEventField || value.size() > kMaxEventField) {
     return;
   }
-  const auto lock = context.db.Lock();
-  context.db
-      .Prepare(
-          "INSERT INTO analytics_events(token, category, action, label, value, received_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-      .BindAll(token, category, action, label, value, context.clock())
-      .Run();
+  analytics::RecordEvent(context.db, {token, category, action, label, value}, client, context.clock());
 }
 
 }  // namespace
@@ -49,7 +45,7 @@ void RegisterPageRoutes(http::Router& router, Context& context) {
     call.Response().set_content(std::string(*EmbeddedFile("www/homepc.htm")), kHtmlType);
   });
   router.Page("/zs1/zs_tj.htm", [&context](http::Call& call) {
-    RecordEvent(context, call.Param("token"), call.Param("obj"));
+    RecordEvent(context, call.Request().remote_addr, call.Param("token"), call.Param("obj"));
     call.Response().set_header("Cache-Control", "no-store");
     call.Response().set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head><body></body></html>",
                                 kHtmlType);

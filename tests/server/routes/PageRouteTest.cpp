@@ -42,13 +42,14 @@ TEST_F(PageRouteTest, TrackingPageRecordsTheEventWithItsToken) {
   ASSERT_TRUE(Get("/zs1/zs_tj.htm"));
 
   server::store::Database db(Data() / "platform.db");
-  auto rows = db.Prepare("SELECT token, category, action, label, value FROM analytics_events");
+  auto rows = db.Prepare("SELECT token, category, action, label, value, client FROM analytics_events");
   ASSERT_TRUE(rows.Step());
   EXPECT_EQ(rows.Text(0), "0.8372");
   EXPECT_EQ(rows.Text(1), "菜单");
   EXPECT_EQ(rows.Text(2), "click");
   EXPECT_EQ(rows.Text(3), "运价查询");
   EXPECT_EQ(rows.Text(4), "");
+  EXPECT_EQ(rows.Text(5), "127.0.0.1");
   EXPECT_FALSE(rows.Step());
 }
 
