@@ -1,7 +1,6 @@
 #include "routes/Context.h"
 
 #include "analytics/AnalyticsStore.h"
-
 #include "store/EmbeddedFiles.h"
 
 #include <cstdio>
