@@ -15,6 +15,8 @@ packages=(
   openssl
   nginx wrk
 )
+# A command that needs more than the build and the tests (the fuzzing command's clang) names it.
+packages+=("$@")
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
