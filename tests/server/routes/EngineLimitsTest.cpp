@@ -126,8 +126,10 @@ TEST_F(EngineLimitsTest, RefusesAHundredMegabyteBodyWithoutHoldingIt) {
     }
     EXPECT_TRUE(client.ReadHeader().starts_with("HTTP/1.1 413")) << c.name;
   }
-  // Buffering even one of the bodies would have raised the peak by 100 MB.
-  EXPECT_LT(StatusKb(pid, "VmHWM") - peakBefore, 30 * 1024) << "peak before " << peakBefore << " kB";
+  // Buffering even one of the bodies would have raised the peak by 100 MB. What it does rise by
+  // is the chunked body read up to the limit, which a sanitizer's allocator keeps for a while
+  // after it is freed.
+  EXPECT_LT(StatusKb(pid, "VmHWM") - peakBefore, 60 * 1024) << "peak before " << peakBefore << " kB";
 }
 
 TEST_F(EngineLimitsTest, SlowClientsDoNotStopOthersBeingServed) {

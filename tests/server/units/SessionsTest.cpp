@@ -112,9 +112,9 @@ namespace {
 TEST_F(SessionsTest, OpeningASessionReplacesOnlyTheSessionCookieOfTheReply) {
   Sessions sessions(*m_db, [this] { return m_now; });
   const auto previous = sessions.Open(m_userId);
-  httplib::Request request;
+  server::http::Request request;
   request.headers.emplace("Cookie", "drayko_session=" + previous);
-  httplib::Response response;
+  server::http::Response response;
   response.headers.emplace("Set-Cookie", "device=abc; Path=/");
   server::http::Call call(request, response, sessions);
   ASSERT_TRUE(call.CurrentSession());
