@@ -10,7 +10,7 @@ constexpr const char* kFrameFailedMessage = "FrameLoadFailed";
 constexpr int kDefaultWidth = 900;
 constexpr int kDefaultHeight = 600;
 
-// Shown in a window whose page could not be loaded, instead of an empty box.
+// Shown in a window or frame whose page could not be loaded, instead of an empty box.
 constexpr const char* kUnreachablePage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>无法访问该网站</title></head>"
     "<body style=\"font-family:sans-serif;color:#555;text-align:center;padding-top:60px\">"
