@@ -17,7 +17,9 @@ using drayko::ini::CutToUtf16Units;
 
 const fs::path& Folder() {
   static const fs::path folder = [] {
-    std::string pattern = (fs::temp_directory_path() / "drayko-ini-fuzz-XXXXXX").string();
+    // Memory-backed when there is such a folder: every write syncs its file, and fuzzing writes a lot.
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "drayko-ini-fuzz-XXXXXX").string();
     fuzz::Require(mkdtemp(pattern.data()) != nullptr, "a temporary folder can be made");
     return fs::path(pattern);
   }();
@@ -71,15 +73,20 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 
 bool Trimmed(std::string_view text) { return text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())); }
 
-// Names and values the file format can carry unchanged: a section name without "]" or line
-// breaks, a key that cannot be read as a section or hold "=", values without outer blanks or
-// quotes (the reader trims and unquotes, as the Windows functions do).
-bool RoundTrips(std::string_view section, std::string_view key, std::string_view value) {
-  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                      value.back() == value.front();
+// Section and key names the file format can carry, as the programs' own names are: a section name
+// without "]" or line breaks, a key that cannot be read as a section or hold "=", neither with
+// outer blanks (the reader trims, as the Windows functions do).
+bool Nameable(std::string_view section, std::string_view key) {
   return Trimmed(section) && section.find(']') == std::string_view::npos && !HasLineBreak(section) &&
          Trimmed(key) && key.find('=') == std::string_view::npos && !HasLineBreak(key) &&
-         (key.empty() || key.front() != '[') && Trimmed(value) && !quoted;
+         (key.empty() || key.front() != '[');
+}
+
+// Values that read back as written: no outer blanks or quotes (the reader trims and unquotes).
+bool RoundTrips(std::string_view value) {
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  return Trimmed(value) && !quoted;
 }
 
 std::string OneLine(std::string_view value) {
@@ -145,12 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckCut(read, buffer == 0 ? 0 : buffer - 1);
   CheckCut(value, buffer == 0 ? 0 : buffer - 1);
 
+  if (!Nameable(section, key)) return 0;
   fuzz::Require(drayko::ini::WriteProfileString(file, section, key, value), "a write succeeds");
   const std::string written = ReadAll(file);
   fuzz::Require(OtherLinesKept(content, written), "a write keeps every other line");
   fuzz::Require(drayko::ini::WriteProfileString(file, section, key, value) && ReadAll(file) == written,
                 "writing the same value again changes nothing");
-  if (RoundTrips(section, key, OneLine(value))) {
+  if (RoundTrips(OneLine(value))) {
     const std::string back = drayko::ini::GetProfileString(file, section, key, "", value.size() + 1);
     fuzz::Require(back == OneLine(value), "a written value reads back equal");
     fuzz::Require(drayko::ini::GetProfileString(file, section, key, "", buffer) ==
