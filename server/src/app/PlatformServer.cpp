@@ -1,6 +1,7 @@
 #include "app/PlatformServer.h"
 
 #include "app/DataFolder.h"
+#include "lists/ListRoutes.h"
 #include "orders/Documents.h"
 #include "routes/LoginRoutes.h"
 #include "routes/OrderRoutes.h"
@@ -43,6 +44,7 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   // Orders, wallets, usual addresses and the order form's uploads.
   routes::RegisterOrderRoutes(m_router, m_context);
   routes::RegisterUploadRoutes(m_router, m_context);
+  lists::RegisterListRoutes(m_router, m_context);
 }
 
 int PlatformServer::Bind(const ListenAddress& address) {
