@@ -204,7 +204,7 @@ describe('placing an order', () => {
       await confirm();
       await driver.wait(() => proxy.received() === 2, 10000, 'order sent again');
       await advance(20000);
-      assert.equal(proxy.held(), 2);
+      await driver.wait(() => proxy.held() === 2, 10000, 'both replies held');
       proxy.release();
       await until(driver, 'return window.__shown.length === 2', 'both late replies handled');
     } finally {
