@@ -21,7 +21,9 @@ inline constexpr std::size_t kInputExamined = 128;
 std::vector<std::string> SplitInput(std::string_view text);
 
 // The standard text-to-double reading: leading blanks skipped, the longest leading decimal number
-// taken (sign, digits, point, exponent), 0 when there is none. Independent of the locale.
+// taken (sign, digits, point, exponent), 0 when there is none. Independent of the locale. A
+// number beyond the range of a double (1e400) is no version either and reads as 0, never as an
+// infinity that would outrank or undercut every real version.
 double VersionNumber(std::string_view text);
 
 // The two-line usage text with an example call naming `defaultUrl`.
