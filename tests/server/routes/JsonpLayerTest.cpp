@@ -87,6 +87,19 @@ TEST_F(JsonpLayerTest, SearchTextIsDataNotSql) {
   }
 }
 
+TEST_F(JsonpLayerTest, ReplyIsWholeWhateverRangeIsAsked) {
+  const std::string path = "/assitantapi/get.province.list.jsonp?callback=cb";
+  const auto whole = Get(path);
+  ASSERT_TRUE(whole);
+  for (const std::string range : {"bytes=0-5", "bytes=-0", "bytes=5-", "bytes=0-1,3-4", "bytes=999999-"}) {
+    const auto reply = s_server->Client().Get(path, {{"Range", range}});
+    ASSERT_TRUE(reply) << range;
+    EXPECT_EQ(reply->status, 200) << range;
+    EXPECT_EQ(reply->body, whole->body) << range;
+    EXPECT_FALSE(reply->has_header("Content-Range")) << range;
+  }
+}
+
 TEST_F(JsonpLayerTest, UnknownPathIs404WithoutScript) {
   for (const std::string path : {"/nothing", "/api/get.nothing?callback=cb", "/assitantapi/", "/zs1/other.htm"}) {
     const auto reply = Get(path);
