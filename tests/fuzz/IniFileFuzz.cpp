@@ -1,6 +1,7 @@
 // The settings file reader and writer on any file content, section, key, value and buffer size.
 // Input: "<buffer size>|<section>|<key>|<value>|<file content>".
 #include "FuzzCheck.h"
+#include "FuzzFolder.h"
 #include "FuzzInput.h"
 #include "IniFile.h"
 
@@ -8,23 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using drayko::ini::CutToUtf16Units;
-
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    // Memory-backed when there is such a folder: every write syncs its file, and fuzzing writes a lot.
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "drayko-ini-fuzz-XXXXXX").string();
-    fuzz::Require(mkdtemp(pattern.data()) != nullptr, "a temporary folder can be made");
-    return fs::path(pattern);
-  }();
-  return folder;
-}
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -145,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string value(fields[3]);
   const std::string content(fields[4]);
 
-  const fs::path file = Folder() / "settings.ini";
+  const fs::path file = fuzz::ProcessFolder() / "settings.ini";
   std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
 
   const std::string read = drayko::ini::GetProfileString(file, section, key, value, buffer);

@@ -2,6 +2,7 @@
 // "<program name>|<version file content>"; the content is also read as a version and split as
 // the updater's input.
 #include "FuzzCheck.h"
+#include "FuzzFolder.h"
 #include "FuzzInput.h"
 #include "UpdateInput.h"
 #include "VersionFile.h"
@@ -9,23 +10,8 @@
 #include <cmath>
 #include <fstream>
 #include <string>
-#include <unistd.h>
-
-namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "drayko-version-fuzz-XXXXXX").string();
-    fuzz::Require(mkdtemp(pattern.data()) != nullptr, "a temporary folder can be made");
-    return fs::path(pattern);
-  }();
-  return folder;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace drayko::updater;
@@ -38,16 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& piece : SplitInput(content)) pieceBytes += piece.size();
   fuzz::Require(pieceBytes <= content.size(), "input pieces come from the input");
 
-  const fs::path copy = Folder() / "update.ini";
+  const fs::path copy = fuzz::ProcessFolder() / "update.ini";
   std::ofstream(copy, std::ios::binary | std::ios::trunc) << content;
   const std::string version = ReadNewVersion(copy, program);
   fuzz::Require(version.size() <= 4 * (kVersionBufferChars - 1), "a version is cut to its buffer");
   fuzz::Require(std::isfinite(VersionNumber(version)), "a read version is a finite number");
   for (const ListedFile& file : ReadFileList(copy, program)) {
     fuzz::Require(!file.path.empty(), "the file list ends at the first empty entry");
-    if (const auto local = LocalFileName(Folder(), file.path)) {
+    if (const auto local = LocalFileName(fuzz::ProcessFolder(), file.path)) {
       const std::string name = local->filename().string();
-      fuzz::Require(local->parent_path() == Folder() && name != "." && name != ".." &&
+      fuzz::Require(local->parent_path() == fuzz::ProcessFolder() && name != "." && name != ".." &&
                         name.find('/') == std::string::npos,
                     "a listed file lands in the installation folder");
     }
