@@ -8,7 +8,9 @@ option(DRAYKO_WERROR "Treat compiler warnings as errors" OFF)
 function(drayko_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(DRAYKO_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 at -O2 reports "may be used uninitialized" inside libstdc++'s std::function and
+    # std::regex, more so with sanitizer instrumentation; it stays a warning, never a stop.
+    target_compile_options(${target} PRIVATE -Werror -Wno-error=maybe-uninitialized)
   endif()
 endfunction()
 
