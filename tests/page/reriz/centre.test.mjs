@@ -2,15 +2,17 @@
 // page-number strip, pager, filters, date presets) and the welcome page's statistics.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { By } from 'selenium-webdriver';
 import { lastQuery, listRequest, startCentre, stopCentre, takeRequests, until } from './reriz.mjs';
 
 const shots = process.env.DRAYKO_SCREENSHOTS;
 const orderCount = 230;
 
-async function screenshot(driver, name) {
-  if (shots) writeFileSync(`${shots}/${name}.png`, await driver.takeScreenshot(), 'base64');
+// Pictures for a person to look at, taken of the whole X display: WebKitWebDriver's own
+// screenshot command can wait forever for a frame under Xvfb, which would hang the suite.
+function screenshot(name) {
+  if (shots) execFileSync('import', ['-window', 'root', `${shots}/${name}.png`]);
 }
 
 // Hands a reply to the list machinery as the route table would.
@@ -82,7 +84,7 @@ describe('account centre', () => {
     assert.equal(page.total, String(orderCount));
     assert.equal(page.all, String(orderCount));
     assert.equal(page.finished, String(orderCount / 10));
-    await screenshot(driver, 'reriz-orders');
+    screenshot('reriz-orders');
 
     await listRequest(driver, 'myzjhorderlist', '/ordercenterlist/GetTailerList', "next('myzjhorderlist')");
     assert.equal(await driver.executeScript("return $('#myzjhorderlist .td__ul').first().children('li').first().text()"), '11');
@@ -234,7 +236,7 @@ describe('account centre', () => {
     assert.equal(figures.wallet, '0');
     assert.equal(figures.points, '0');
     assert.equal(figures.counts.reduce((a, b) => a + b, 0), orderCount);
-    await screenshot(driver, 'reriz-front');
+    screenshot('reriz-front');
   });
 
   it('draws a zero total as pie values that are not numbers and counts of 0', async () => {
