@@ -223,8 +223,14 @@ describe('account centre', () => {
   });
 
   it('shows the welcome figures and the company\'s orders by port area', async () => {
-    await driver.executeScript("document.getElementById('a_reriz_htm').click()");
-    await until(driver, "return $('#front').is(':visible') && Highcharts.charts.filter(Boolean).length >= 2 && $('#nansha').text() !== '0'", 'statistics');
+    // Waits for this opening's own reply: the figures of the first opening are still on the page,
+    // and a reply that came in later would overwrite what the next cases draw.
+    await driver.executeScript(`window.__statisticsDrawn = false;
+      const original = showTerminalAndMonthData_;
+      window.showTerminalAndMonthData_ = function (reply) {
+        original(reply); window.showTerminalAndMonthData_ = original; window.__statisticsDrawn = true; };
+      document.getElementById('a_reriz_htm').click();`);
+    await until(driver, "return window.__statisticsDrawn && $('#front').is(':visible') && Highcharts.charts.filter(Boolean).length >= 2", 'statistics');
     const figures = await driver.executeScript(`return {
       user: $('#front_zjhusername_').text(), id: $('#front_zjhloginid_').text(), company: $('#front_zjhcompanyname_').text(),
       status: $('#front_zjhorgstatus_').text(), wallet: $('#front_walletTotal').text(), points: $('#front_bonusPointTotal').text(),
@@ -240,8 +246,8 @@ describe('account centre', () => {
   });
 
   it('draws a zero total as pie values that are not numbers and counts of 0', async () => {
-    // The server's own figures, asked for when the centre opened, are in before these are drawn.
-    await until(driver, "return Highcharts.charts.filter(Boolean).length >= 2 && $('#nansha').text() !== '0'", 'statistics');
+    // The server's own figures of the previous case are in before these are drawn.
+    await until(driver, "return window.__statisticsDrawn && $('#nansha').text() !== '0'", 'statistics');
     await driver.executeScript(`showTerminalAndMonthData_({ returnCode: 1, result: {
       terminal: { total: 0, shekou: 0, yict: 0, huangpu: 0, nansha: 0 }, monthdata: [0, 0], startYear: 2026, startMonth: 1 } });`);
     const pie = await driver.executeScript(`const chart = $('#qt-pie').highcharts();
