@@ -127,8 +127,10 @@ describe('account centre', () => {
       assert.deepEqual(links.map((link) => link.text.trim()), numbers, `page ${page} of ${pages}`);
       assert.deepEqual(links.filter((link) => link.red).map((link) => link.text.trim()), [String(page)]);
     }
-    await driver.executeScript("$('#myzjhorderlist .page_init_a').filter(function () { return this.textContent.trim() === '19'; }).click()");
-    await until(driver, 'return pageInfo.currentPage === 19', 'page link');
+    // Waits for the reply too, so that its page count cannot land in the next case's pager.
+    const query = await listRequest(driver, 'myzjhorderlist', '/ordercenterlist/GetTailerList',
+      "$('#myzjhorderlist .page_init_a').filter(function () { return this.textContent.trim() === '19'; }).click()");
+    assert.equal(param(query, 'pager.currentPage'), '19');
   });
 
   it('pages from 0 pages to page 0, and stays on page 1 going back', async () => {
