@@ -4,7 +4,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { By } from 'selenium-webdriver';
-import { lastQuery, listRequest, startCentre, stopCentre, takeRequests, until } from './reriz.mjs';
+import { listRequest, startCentre, stopCentre, until } from './reriz.mjs';
 
 const shots = process.env.DRAYKO_SCREENSHOTS;
 const orderCount = 230;
@@ -138,11 +138,11 @@ describe('account centre', () => {
       pageInfo: { pages: 0, total: 0, pageSize: 9, currentPageInit: 1 } }, 1);
     const cases = [['next', '0'], ['last', '0'], ['first', '1'], ['pre', '1']];
     for (const [button, page] of cases) {
-      await driver.executeScript('pageInfo.currentPage = 1; pageInfo.pages = 0;');
-      await takeRequests(driver);
-      await driver.executeScript(`$("#myzjhmemberpointlist .page_init_div a:contains('${{ next: '下一页', last: '尾页', first: '首页', pre: '上一页' }[button]}')").click()`);
-      await until(driver, 'return performance.getEntriesByType("resource").some((e) => e.name.includes("get.bonus.detail.list"))', button);
-      const query = await lastQuery(driver, '/api/get.bonus.detail.list');
+      // The pager is set and clicked in one script, and each reply is drawn before the next click,
+      // so no reply can change the page count under a click.
+      const query = await listRequest(driver, 'myzjhmemberpointlist', '/api/get.bonus.detail.list',
+        `pageInfo.currentPage = 1; pageInfo.pages = 0;
+        $("#myzjhmemberpointlist .page_init_div a:contains('${{ next: '下一页', last: '尾页', first: '首页', pre: '上一页' }[button]}')").click()`);
       assert.equal(param(query, 'pager.currentPage'), page, button);
       assert.equal(param(query, 'pager.pageSize'), '9', button);
     }
