@@ -14,6 +14,14 @@ var isShowNeedAuth = false;
 /* The automatic sign-in runs once until a session check finds a live session again: a token
    sign-in whose following check still finds none would otherwise start the next one without end. */
 var autoLoginTried_ = false;
+/* Opening the account centre checks the session twice; while the automatic sign-in started by the
+   first answer is under way (at most 20 s), the second answer waits for it instead of showing the
+   sign-in form. */
+var autoLoginRunningSince_ = 0;
+
+function autoLoginRunning_() {
+	return autoLoginRunningSince_ > 0 && Date.now() - autoLoginRunningSince_ < 20000;
+}
 var pageInfo = { pages: 0, total: 0, pageSize: 0, currentPageInit: 0, currentPage: 0 };
 var ListType = 100;
 
@@ -275,8 +283,12 @@ function setUserSession(reply, context) {
 		return;
 	}
 	isonline_ = 0;
+	if (autoLoginRunning_()) {
+		return;
+	}
 	if (!checkNull(zjhloginid_) && zjhautologin_ == 1 && !autoLoginTried_ && hasFunction_("autoLogin_")) {
 		autoLoginTried_ = true;
+		autoLoginRunningSince_ = Date.now();
 		autoLogin_(context);
 	} else if (context === "reriz" && hasFunction_("toLogin")) {
 		toLogin();

@@ -57,6 +57,9 @@ function login2(mode, loginId, credential, context) {
 		"&" + queryParam_("j_username", loginId) +
 		"&" + queryParam_("j_password", credential);
 	jsonp_("/j_login_security_check" + query, function (reply) {
+		if (mode != 1) {
+			autoLoginRunningSince_ = 0;
+		}
 		if (!reply) {
 			return;
 		}
@@ -137,6 +140,9 @@ function rememberLogin_() {
 function autoLogin_(context) {
 	var loginId = zjhloginid_;
 	jsonp_("/api/get.wx.sso.token?" + queryParam_("j_username", loginId), function (reply) {
+		if (!reply || !reply.wxssotoken) {
+			autoLoginRunningSince_ = 0;
+		}
 		if (!reply) {
 			return;
 		}
