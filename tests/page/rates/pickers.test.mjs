@@ -133,6 +133,11 @@ describe('location picker', () => {
 
   it("the usual-address region input writes the form's unprefixed fields", async () => {
     await driver.executeScript(`
+      // The account centre's own address form carries the same ids; it steps aside meanwhile.
+      for (const id of ['myzjhuseaddresslist_pcdl', ...arguments[0]]) {
+        const own = document.getElementById(id);
+        if (own) own.id = id + '__aside';
+      }
       const form = document.createElement('div');
       form.id = 'region_fixture';
       form.style.cssText = 'position:absolute;left:100px;top:300px;z-index:30';
@@ -146,7 +151,9 @@ describe('location picker', () => {
     assert.deepEqual(await fieldValues(driver, hiddenIds('x').map((id) => id.slice(2))),
       place.flatMap(([id, name]) => [String(id), name]));
     assert.deepEqual(await fieldValues(driver, hiddenIds('queryprice')), queryprice);
-    await driver.executeScript("document.getElementById('region_fixture').remove()");
+    await driver.executeScript(`
+      document.getElementById('region_fixture').remove();
+      for (const own of document.querySelectorAll('[id$="__aside"]')) own.id = own.id.slice(0, -'__aside'.length);`);
   });
 
   it('opens under its field, and above a field near the bottom edge of the page', async () => {

@@ -89,9 +89,8 @@ describe('server access layer', () => {
         window['__saved_' + name] = window[name];
         window[name] = (...args) => window.__ran.push([name, ...args].join(':'));
       }
-      const front = document.createElement('li');
-      front.id = 'front';
-      document.getElementById('reriz_content_ul').appendChild(front);`);
+      // The account centre's welcome page is the shown sub-page.
+      document.getElementById('front').style.display = 'block';`);
     const live = (name) => ({ returnCode: 1, result: { loginid: '13800138000', name, orgStatus: '1', regType: '1001',
       companyName: '深圳测试', roleids: ',11,', PRETOKEN: 'x' } });
     const cases = [
@@ -132,7 +131,7 @@ describe('server access layer', () => {
     assert.deepEqual(await driver.executeScript('return window.__ran'), ['getRerizFront', 'getRoleList'],
       'statistics only while the welcome page shows');
     await driver.executeScript(`
-      document.getElementById('front').remove();
+      document.getElementById('front').style.display = '';
       $('.reriz_content_ul').hide();
       for (const name of ['getRerizFront', 'getRoleList', 'getTerminalAndMonthData', 'autoLogin_']) {
         window[name] = window['__saved_' + name];
