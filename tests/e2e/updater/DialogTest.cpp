@@ -225,7 +225,9 @@ TEST_F(UpdaterDialog, AHeldTemporaryFileStopsWithTheFileInUseBox) {
 }
 
 TEST_F(UpdaterDialog, CancelDuringADownloadStopsIt) {
-  Serve("/update/big.txt", std::string(4'000'000, 'b'));
+  // Large enough that the download outlasts the window's dispatch interval many times over,
+  // however fast the loopback is.
+  Serve("/update/big.txt", std::string(64'000'000, 'b'));
   ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/big.txt\n");
   WriteFile(m_install.Path() / "big.txt", "old");
   UpdateServer server(m_serverRoot.Path());
@@ -240,7 +242,7 @@ TEST_F(UpdaterDialog, CancelDuringADownloadStopsIt) {
   gtk_button_clicked(dialog->WizardButton());
   EXPECT_TRUE(dialog->Ended());
   EXPECT_EQ(dialog->Result(), CUpdateDlg::IDCANCEL);
-  EXPECT_EQ(ReadFile(m_install.Path() / "big.txt"), "old");
+  EXPECT_TRUE(ReadFile(m_install.Path() / "big.txt") == "old");
   EXPECT_FALSE(std::filesystem::exists(m_install.Path() / "big.txt.upg"));
   EXPECT_EQ(settings::Read("drayko", "VERSION", "<none>", 128), "<none>");
 }
