@@ -1,5 +1,7 @@
 #include "lists/ListRequest.h"
 
+#include "app/Clock.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -10,7 +12,6 @@ namespace server::lists {
 
 namespace {
 
-constexpr std::int64_t kPlatformUtcOffset = 8 * 3600;
 constexpr std::string_view kSearchPrefix = "search.";
 
 std::string Trimmed(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "orders/OrderStore.h"
 
+#include "app/Clock.h"
 #include "catalogue/PriceModel.h"
 #include "orders/OrderDigest.h"
 
@@ -12,9 +13,6 @@ namespace {
 
 using store::Database;
 using store::Statement;
-
-// The platform runs on China Standard Time, without summer time.
-constexpr std::int64_t kPlatformUtcOffset = 8 * 3600;
 
 struct Place {
   std::optional<std::int64_t> provinceId;
