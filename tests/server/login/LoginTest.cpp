@@ -1,4 +1,5 @@
 #include "PageCipher.h"
+#include "TempFolder.h"
 #include "accounts/Accounts.h"
 #include "accounts/HashingGate.h"
 #include "accounts/PasswordHash.h"
@@ -90,8 +91,6 @@ class LoginRoutes : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(sodium_init(), 0);
-    std::string pattern = (fs::temp_directory_path() / "drayko-login-XXXXXX").string();
-    m_folder = ::mkdtemp(pattern.data());
     fs::copy_file(LOGIN_TEST_KEY, m_folder / "password_key.pem");
     m_server = std::make_unique<server::app::PlatformServer>(m_folder, [this] { return m_now.load(); });
     m_port = m_server->Bind({"127.0.0.1", 0});
@@ -109,7 +108,6 @@ class LoginRoutes : public ::testing::Test {
     m_server->Stop();
     m_thread.join();
     m_server.reset();
-    fs::remove_all(m_folder);
   }
 
   // Encrypted as the page does it: with a key fetched just before.
@@ -138,7 +136,8 @@ class LoginRoutes : public ::testing::Test {
 
   bool Online(Browser& browser) { return browser.Get("/api/get.user.session")["returnCode"] == 1; }
 
-  fs::path m_folder;
+  logintest::TempFolder m_temp;
+  const fs::path m_folder = m_temp.Path();
   std::atomic<std::int64_t> m_now{1'800'000'000};
   std::unique_ptr<server::app::PlatformServer> m_server;
   std::thread m_thread;
