@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libcurl4-openssl-dev libssl-dev libsqlite3-dev libsodium-dev
-  libcpp-httplib-dev libboost-dev nlohmann-json3-dev libgtest-dev
+  libcpp-httplib-dev libboost-dev nlohmann-json3-dev libgtest-dev libicu-dev
   librsvg2-bin imagemagick fonts-wqy-microhei
   xvfb xauth xdotool trayer openbox wmctrl x11-utils dbus-daemon dbus-x11 libglib2.0-bin curl xclip
   sqlite3
