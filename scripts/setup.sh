@@ -14,6 +14,7 @@ packages=(
   sqlite3
   openssl
   nginx wrk
+  dpkg-dev file desktop-file-utils appstream systemd
 )
 # A command that needs more than the build and the tests (the fuzzing command's clang) names it.
 packages+=("$@")
