@@ -19,13 +19,15 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: platform-server [--listen HOST:PORT] [--data DIR]\n"
+    "usage: platform-server [--listen HOST:PORT] [--public-host HOST[:PORT]] [--data DIR]\n"
     "       platform-server user add|list ...   (see platform-server user --help)\n"
     "       platform-server wallet credit ...   (see platform-server wallet --help)\n"
     "       platform-server order list ...      (see platform-server order --help)\n"
     "       platform-server fill orders ...     (see platform-server fill --help)\n"
     "\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8848; port 0 picks a free one)\n"
+    "  --public-host HOST[:PORT]  host name the clients reach the server by, answered besides the\n"
+    "                      listen address (default: the build's platform address; empty too)\n"
     "  --data DIR          data folder: database, RSA key, update files\n"
     "                      (default $XDG_DATA_HOME/drayko-server or ~/.local/share/drayko-server)\n"
     "  --help              show this text\n";
@@ -36,7 +38,7 @@ int Serve(const std::vector<std::string>& args) {
     std::cout << kHelp;
     return 0;
   }
-  const auto unknown = arguments.Unknown({"listen", "data"});
+  const auto unknown = arguments.Unknown({"listen", "public-host", "data"});
   if (!unknown.empty() || !arguments.Words().empty()) {
     std::cerr << (unknown.empty() ? "unexpected argument " + arguments.Words().front() : "unknown option --" + unknown.front())
               << "\n" << kHelp;
@@ -45,6 +47,13 @@ int Serve(const std::vector<std::string>& args) {
   const auto address = server::app::ParseListenAddress(arguments.Value("listen").value_or("127.0.0.1:8848"));
   if (!address) {
     std::cerr << "--listen needs HOST:PORT\n";
+    return 2;
+  }
+  // Empty, as an unset setting of the service's configuration file gives it: the build's own.
+  const std::string publicHost = arguments.Value("public-host").value_or("");
+  if (!publicHost.empty() &&
+      !server::app::ParseListenAddress(publicHost.find(':') == std::string::npos ? publicHost + ":80" : publicHost)) {
+    std::cerr << "--public-host needs HOST or HOST:PORT\n";
     return 2;
   }
   const auto data = arguments.Value("data");
@@ -58,7 +67,7 @@ int Serve(const std::vector<std::string>& args) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   server::app::PlatformServer platform(folder, server::SystemNow);
-  const int port = platform.Bind(*address);
+  const int port = platform.Bind(*address, publicHost);
   if (port < 0) {
     std::cerr << "cannot listen on " << address->host << ":" << address->port << "\n";
     return 1;

@@ -47,8 +47,9 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   lists::RegisterListRoutes(m_router, m_context);
 }
 
-int PlatformServer::Bind(const ListenAddress& address) {
-  return m_engine.Bind(address.host, address.port, DRAYKO_PLATFORM_URL);
+int PlatformServer::Bind(const ListenAddress& address, const std::string& publicHost) {
+  return m_engine.Bind(address.host, address.port,
+                       publicHost.empty() ? std::string(DRAYKO_PLATFORM_URL) : "http://" + publicHost);
 }
 
 bool PlatformServer::Serve() { return m_engine.Serve(); }

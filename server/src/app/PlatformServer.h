@@ -19,7 +19,9 @@ class PlatformServer {
   PlatformServer(const std::filesystem::path& dataFolder, Clock clock);
 
   // Binds the address; returns the bound port (the one chosen when the port is 0), or -1.
-  int Bind(const ListenAddress& address);
+  // publicHost: "host[:port]" the clients reach the server by, answered besides the listen
+  // address; empty for the host of the platform address the client is built with.
+  int Bind(const ListenAddress& address, const std::string& publicHost = "");
   // Serves until Stop(); false when the server could not run.
   bool Serve();
   // Safe from any thread.
