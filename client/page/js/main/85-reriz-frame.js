@@ -45,6 +45,9 @@ function enterRerizList_(pageKey) {
 		}
 	});
 	switch (pageKey) {
+		case "myzjhuseaddresslist":
+			callIfPresent_("clearAddressForm_");
+			break;
 		case "myzjhwalletlist":
 			if (zjhcompanyname_) {
 				$("#myzjhwalletlist_zjhcompanyname_").text(zjhcompanyname_);

@@ -145,6 +145,9 @@ var rerizRowActions_ = {
 		page.find("a[id^='setUserRole_']").off("click").on("click", function () {
 			callByName_("setUserRole", this);
 		});
+		page.find("a[id^='stopUser_']").off("click").on("click", function () {
+			callByName_("stopUser", this);
+		});
 	}
 };
 
