@@ -1,5 +1,6 @@
 #include "accounts/Accounts.h"
 
+#include "accounts/DeviceSignIn.h"
 #include "accounts/PasswordHash.h"
 
 #include <charconv>
@@ -131,6 +132,47 @@ User Accounts::Add(const NewUser& user, std::int64_t now) {
   return *FindByMobile(user.mobile);
 }
 
+std::optional<User> Accounts::AddSelfRegistered(std::string_view mobile, std::string_view password,
+                                                std::string_view inviteCode, std::int64_t now) {
+  if (!IsMobileNumber(mobile) || password.empty()) {
+    throw AccountError("a mobile number and a password are needed");
+  }
+  const std::string hash = HashPassword(password);
+  {
+    const auto lock = m_db.Lock();
+    store::Transaction transaction(m_db);
+    auto taken = m_db.Prepare("SELECT 1 FROM users WHERE mobile = ?1");
+    taken.BindAll(mobile);
+    if (taken.Step()) {
+      return std::nullopt;
+    }
+    m_db.Prepare("INSERT INTO organisations(name, org_status, created_at) VALUES ('', '', ?1)").BindAll(now).Run();
+    const auto organisationId = m_db.LastInsertId();
+    m_db.Prepare(
+            "INSERT INTO users(mobile, name, organisation_id, password_hash, reg_type, role_ids, created_at) "
+            "VALUES (?1, ?1, ?2, ?3, '1001', '11', ?4)")
+        .BindAll(mobile, organisationId, hash, now)
+        .Run();
+    const auto userId = m_db.LastInsertId();
+    m_db.Prepare(
+            "INSERT INTO invitations(invitee_user_id, inviter_user_id, created_at) "
+            "SELECT ?1, id, ?3 FROM users WHERE mobile = ?2 AND id <> ?1")
+        .BindAll(userId, inviteCode, now)
+        .Run();
+    transaction.Commit();
+  }
+  return FindByMobile(mobile);
+}
+
+void Accounts::SetPassword(std::int64_t userId, std::string_view password) {
+  if (password.empty()) {
+    throw AccountError("the password must not be empty");
+  }
+  const std::string hash = HashPassword(password);
+  const auto lock = m_db.Lock();
+  m_db.Prepare("UPDATE users SET password_hash = ?2 WHERE id = ?1").BindAll(userId, hash).Run();
+}
+
 template <typename Value>
 std::optional<User> Accounts::FindWhere(std::string_view condition, const Value& value) {
   const auto lock = m_db.Lock();
@@ -180,6 +222,19 @@ std::optional<User> Accounts::CheckPassword(std::string_view mobile, std::string
     return std::nullopt;
   }
   return FindByMobile(mobile);
+}
+
+void Accounts::EndSignIns(std::int64_t userId, const KeptSignIn& keep) {
+  // Sessions and credentials are stored by the same hash of their cookie value; the hash of ""
+  // matches none.
+  const auto keptSession = StorageHash(keep.sessionId);
+  const auto keptDevice = StorageHash(keep.deviceCredential);
+  const auto lock = m_db.Lock();
+  store::Transaction transaction(m_db);
+  m_db.Prepare("DELETE FROM sessions WHERE user_id = ?1 AND id_hash <> ?2").BindAll(userId, keptSession).Run();
+  m_db.Prepare("DELETE FROM sso_tokens WHERE user_id = ?1 AND device_hash <> ?2").BindAll(userId, keptDevice).Run();
+  m_db.Prepare("DELETE FROM device_credentials WHERE user_id = ?1 AND id_hash <> ?2").BindAll(userId, keptDevice).Run();
+  transaction.Commit();
 }
 
 }  // namespace server::accounts

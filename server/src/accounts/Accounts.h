@@ -39,6 +39,13 @@ struct NewUser {
   std::vector<int> roleIds;
 };
 
+// The sign-in a caller keeps when the user's others end: its session id and its device
+// credential, as its cookies carry them ("" for none).
+struct KeptSignIn {
+  std::string sessionId;
+  std::string deviceCredential;
+};
+
 // Mobile numbers as the client accepts them: 11 digits, "1" and then 3, 4, 5, 7 or 8.
 bool IsMobileNumber(std::string_view text);
 
@@ -55,12 +62,23 @@ class Accounts {
 
   // Creates the user and, for a company name not seen before, its organisation.
   User Add(const NewUser& user, std::int64_t now);
+  // A user who signed up with a mobile number: a company of their own, still without name or
+  // certification, whose administrator (role 11) they are. inviteCode, when it is another user's
+  // mobile number, records that user as the inviter. nullopt when the number is registered.
+  std::optional<User> AddSelfRegistered(std::string_view mobile, std::string_view password,
+                                        std::string_view inviteCode, std::int64_t now);
+  // Throws HashingBusy when the server hashes as much as it may.
+  void SetPassword(std::int64_t userId, std::string_view password);
   std::optional<User> FindByMobile(std::string_view mobile);
   std::optional<User> FindById(std::int64_t id);
   std::vector<User> List();
   // The user when the password matches an active account. Throws HashingBusy when the server
   // hashes as much as it may.
   std::optional<User> CheckPassword(std::string_view mobile, std::string_view password);
+  // Ends the user's sessions and automatic-sign-in credentials, with the tokens issued to them,
+  // except the ones of keep: after a password change or reset (all but the caller's), or when
+  // the account is stopped (all).
+  void EndSignIns(std::int64_t userId, const KeptSignIn& keep = {});
 
  private:
   template <typename Value>

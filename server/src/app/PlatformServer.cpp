@@ -31,7 +31,9 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
     : m_db(PrepareDataFolder(dataFolder)),
       m_accounts(Prepared(m_db, clock)),
       m_sessions(m_db, clock),
-      m_context{m_db, m_accounts, m_sessions, dataFolder, clock},
+      m_keys(dataFolder / "password_key.pem", clock),
+      m_sms(m_db, clock),
+      m_context{m_db, m_accounts, m_sessions, m_keys, m_sms, dataFolder, clock},
       m_router(m_sessions),
       m_engine(m_router, http::EngineLimits{.maxBodyBytes = kMaxBodyBytes}) {
   m_sessions.Purge();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "accounts/Accounts.h"
+#include "accounts/PasswordKeyRing.h"
 #include "app/Clock.h"
 #include "app/Options.h"
 #include "http/Engine.h"
 #include "http/Jsonp.h"
 #include "http/Sessions.h"
 #include "routes/Context.h"
+#include "sms/OutboxSender.h"
 #include "store/Database.h"
 
 #include <filesystem>
@@ -31,6 +33,8 @@ class PlatformServer {
   store::Database m_db;
   accounts::Accounts m_accounts;
   http::Sessions m_sessions;
+  accounts::PasswordKeyRing m_keys;
+  sms::OutboxSender m_sms;
   routes::Context m_context;
   http::Router m_router;
   http::Engine m_engine;

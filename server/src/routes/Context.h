@@ -1,20 +1,25 @@
 #pragma once
 
 #include "accounts/Accounts.h"
+#include "accounts/PasswordKeyRing.h"
 #include "app/Clock.h"
 #include "http/Jsonp.h"
 #include "http/Sessions.h"
+#include "sms/SmsSender.h"
 #include "store/Database.h"
 
 #include <filesystem>
 
 namespace server::routes {
 
-// What route handlers reach: the store, the accounts, the sessions and the data folder.
+// What route handlers reach: the store, the accounts, the sessions, the password keys with which
+// clients encrypt every password they send, the text-message sender and the data folder.
 struct Context {
   store::Database& db;
   accounts::Accounts& accounts;
   http::Sessions& sessions;
+  accounts::PasswordKeyRing& keys;
+  sms::SmsSender& sms;
   std::filesystem::path dataFolder;
   Clock clock;
 };

@@ -2,7 +2,6 @@
 
 #include "accounts/DeviceSignIn.h"
 #include "accounts/HashingGate.h"
-#include "accounts/PasswordKeyRing.h"
 #include "accounts/SignInThrottle.h"
 #include "http/Text.h"
 
@@ -17,12 +16,10 @@ namespace {
 struct SignIn {
   SignIn(Context& context)
       : context(context),
-        keys(context.dataFolder / "password_key.pem", context.clock),
         devices(context.db, context.clock),
         throttle(context.db, context.clock) {}
 
   Context& context;
-  accounts::PasswordKeyRing keys;
   accounts::DeviceSignIn devices;
   accounts::SignInThrottle throttle;
 };
@@ -53,7 +50,7 @@ nlohmann::json PasswordSignIn(http::Call& call, SignIn& signIn) {
   if (!accounts::IsMobileNumber(mobile)) {
     return Refusal("手机号或密码错误");
   }
-  const auto password = signIn.keys.Decrypt(call.Param("j_password"));
+  const auto password = signIn.context.keys.Decrypt(call.Param("j_password"));
   if (!password) {
     return Refusal("登录信息无法识别，请重新登录");
   }
@@ -98,7 +95,7 @@ void RegisterLoginRoutes(http::Router& router, Context& context) {
   auto signIn = std::make_shared<SignIn>(context);
 
   router.Jsonp("/restful/commonservice/getpubkeysjsonp", [signIn](http::Call&) {
-    const auto key = signIn->keys.Current();
+    const auto key = signIn->context.keys.Current();
     return nlohmann::json{{"rsaModulus", key->ModulusHex()}, {"rsaPublicExponent", key->PublicExponentHex()}};
   });
 

@@ -1,0 +1,66 @@
+#include "sms/SmsCommand.h"
+
+#include "app/Clock.h"
+#include "app/DataFolder.h"
+#include "app/Options.h"
+#include "sms/OutboxSender.h"
+#include "store/Migrations.h"
+
+#include <ctime>
+#include <iostream>
+
+namespace server::sms {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: platform-server sms list [--mobile M] [--data DIR]\n"
+    "Shows the text messages sent so far (time in UTC, mobile number, text), oldest first.\n";
+
+std::string UtcTime(std::int64_t seconds) {
+  const std::time_t time = seconds;
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto unknown = arguments.Unknown({"mobile", "data"});
+  if (!unknown.empty()) {
+    err << "unknown option --" << unknown.front() << "\n" << kUsage;
+    return 2;
+  }
+  const auto data = arguments.Value("data");
+  store::Database db(app::PrepareDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder()));
+  store::Migrate(db);
+  OutboxSender outbox(db, SystemNow);
+  out << "time\tmobile\ttext\n";
+  for (const auto& message : outbox.List(arguments.Value("mobile"))) {
+    out << UtcTime(message.sentAt) << "\t" << message.mobile << "\t" << message.text << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunSmsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    const app::Arguments arguments(args, {"help"});
+    if (arguments.Has("help")) {
+      out << kUsage;
+      return 0;
+    }
+    if (arguments.Words().size() == 1 && arguments.Words()[0] == "list") {
+      return List(arguments, out, err);
+    }
+    err << kUsage;
+    return 2;
+  } catch (const std::exception& error) {
+    err << "platform-server sms: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace server::sms
