@@ -5,6 +5,7 @@
 #include "app/PlatformServer.h"
 #include "app/UserCommand.h"
 #include "orders/OrderCommand.h"
+#include "porttools/TerminalCommand.h"
 #include "sms/SmsCommand.h"
 
 #include <sodium.h>
@@ -25,6 +26,7 @@ constexpr const char* kHelp =
     "       platform-server wallet credit ...   (see platform-server wallet --help)\n"
     "       platform-server order list ...      (see platform-server order --help)\n"
     "       platform-server fill orders ...     (see platform-server fill --help)\n"
+    "       platform-server terminal container add|list ...  (see platform-server terminal --help)\n"
     "       platform-server sms list ...        (see platform-server sms --help)\n"
     "\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8848; port 0 picks a free one)\n"
@@ -111,6 +113,9 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args.front() == "order") {
       return server::orders::RunOrderCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    }
+    if (!args.empty() && args.front() == "terminal") {
+      return server::porttools::RunTerminalCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
     if (!args.empty() && args.front() == "sms") {
       return server::sms::RunSmsCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

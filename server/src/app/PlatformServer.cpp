@@ -3,6 +3,7 @@
 #include "app/DataFolder.h"
 #include "lists/ListRoutes.h"
 #include "orders/Documents.h"
+#include "porttools/PortToolRoutes.h"
 #include "routes/LoginRoutes.h"
 #include "routes/OrderRoutes.h"
 #include "store/Migrations.h"
@@ -42,7 +43,7 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   routes::RegisterCatalogueRoutes(m_router, m_context);
   routes::RegisterPageRoutes(m_router, m_context);
   routes::RegisterUpdateRoutes(m_router, m_context);
-  routes::RegisterPortToolRoutes(m_router, m_context);
+  porttools::RegisterPortToolRoutes(m_router, m_context);
   // Orders, wallets, usual addresses and the order form's uploads.
   routes::RegisterOrderRoutes(m_router, m_context);
   routes::RegisterUploadRoutes(m_router, m_context);

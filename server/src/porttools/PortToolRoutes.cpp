@@ -1,22 +1,43 @@
-#include "routes/Context.h"
+#include "porttools/PortToolRoutes.h"
+
+#include "lists/ListRequest.h"
+#include "porttools/ContainerNumber.h"
+#include "porttools/TerminalEvents.h"
 #include "routes/Lists.h"
 
-namespace server::routes {
+namespace server::porttools {
 
 namespace {
 
+// A keyword is matched anywhere in the code or either name; LIKE ignores the case of Latin
+// letters, so "rotterdam" finds ROTTERDAM.
 constexpr const char* kPortMatch =
     " FROM world_ports WHERE ?1 = '' OR port_code LIKE ?2 ESCAPE '\\' OR name_cn LIKE ?2 ESCAPE '\\' "
-    "OR UPPER(name_en) LIKE UPPER(?2) ESCAPE '\\' OR country_name LIKE ?2 ESCAPE '\\'";
+    "OR name_en LIKE ?2 ESCAPE '\\'";
+
+nlohmann::json Refusal(const char* message) { return {{"returnCode", 0}, {"message", message}}; }
 
 }  // namespace
 
-void RegisterPortToolRoutes(http::Router& router, Context& context) {
-  // The world port list: a keyword matches code, either name or the country.
+void RegisterPortToolRoutes(http::Router& router, routes::Context& context) {
+  router.Jsonp("/api/query.sct", [&context](http::Call& call) {
+    const auto number = NormalisedContainerNumber(call.Param("ContainerNo"));
+    if (!IsContainerNumber(number)) {
+      return Refusal("箱号不正确，请检查后重新输入");
+    }
+    const auto lock = context.db.Lock();
+    auto record = TerminalRecord(context.db, number);
+    if (!record) {
+      return Refusal("码头暂无该箱的信息");
+    }
+    return nlohmann::json{{"returnCode", 1}, {"result", std::move(*record)}};
+  });
+
   router.Jsonp("/api/query.world.port", [&context](http::Call& call) {
-    const auto paging = PagingOf(call);
-    const auto keyword = call.Param("search.worldPortNo");
-    const auto pattern = ContainsPattern(keyword);
+    const auto paging = routes::PagingOf(call);
+    const lists::ListFilters filters(call, {{"worldPortNo", lists::FilterKind::Text}});
+    const auto keyword = filters.Text("worldPortNo").value_or("");
+    const auto pattern = routes::ContainsPattern(keyword);
     const auto lock = context.db.Lock();
     auto count = context.db.Prepare(std::string("SELECT COUNT(*)") + kPortMatch);
     count.BindAll(keyword, pattern);
@@ -34,8 +55,8 @@ void RegisterPortToolRoutes(http::Router& router, Context& context) {
                         {"countryName", rows.Text(4)},
                         {"routeName", rows.Text(5)}});
     }
-    return ListReply(std::move(result), total, paging);
+    return routes::ListReply(std::move(result), total, paging);
   });
 }
 
-}  // namespace server::routes
+}  // namespace server::porttools

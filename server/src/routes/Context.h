@@ -32,6 +32,5 @@ void RegisterSessionRoutes(http::Router& router, Context& context);
 void RegisterCatalogueRoutes(http::Router& router, Context& context);
 void RegisterPageRoutes(http::Router& router, Context& context);
 void RegisterUpdateRoutes(http::Router& router, Context& context);
-void RegisterPortToolRoutes(http::Router& router, Context& context);
 
 }  // namespace server::routes
