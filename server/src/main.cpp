@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "app/PlatformServer.h"
 #include "app/UserCommand.h"
+#include "orderlife/OrderLifeCommand.h"
 #include "orders/OrderCommand.h"
 #include "porttools/TerminalCommand.h"
 #include "sms/SmsCommand.h"
@@ -25,6 +26,7 @@ constexpr const char* kHelp =
     "       platform-server user add|list ...   (see platform-server user --help)\n"
     "       platform-server wallet credit ...   (see platform-server wallet --help)\n"
     "       platform-server order list ...      (see platform-server order --help)\n"
+    "       platform-server order advance|cancel|charge|settle ORDER_NO ...  (see platform-server order advance --help)\n"
     "       platform-server fill orders ...     (see platform-server fill --help)\n"
     "       platform-server terminal container add|list ...  (see platform-server terminal --help)\n"
     "       platform-server sms list ...        (see platform-server sms --help)\n"
@@ -110,6 +112,9 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args.front() == "fill") {
       return server::app::RunFillCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    }
+    if (!args.empty() && args.front() == "order" && server::orderlife::IsOrderLifeCommand({args.begin() + 1, args.end()})) {
+      return server::orderlife::RunOrderLifeCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
     if (!args.empty() && args.front() == "order") {
       return server::orders::RunOrderCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

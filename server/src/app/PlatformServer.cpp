@@ -2,6 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "lists/ListRoutes.h"
+#include "orderlife/OrderLifeRoutes.h"
 #include "orders/Documents.h"
 #include "porttools/PortToolRoutes.h"
 #include "routes/LoginRoutes.h"
@@ -48,6 +49,7 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   routes::RegisterOrderRoutes(m_router, m_context);
   routes::RegisterUploadRoutes(m_router, m_context);
   lists::RegisterListRoutes(m_router, m_context);
+  orderlife::RegisterOrderLifeRoutes(m_router, m_context);
 }
 
 int PlatformServer::Bind(const ListenAddress& address, const std::string& publicHost) {

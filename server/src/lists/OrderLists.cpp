@@ -1,7 +1,8 @@
 // The order list and the statement list: one route, paged by status group, with the company's
 // counts per group.
-#include "lists/ListRequest.h"
 #include "lists/ListRoutes.h"
+#include "lists/OrderFilters.h"
+#include "orderlife/OrderStatus.h"
 #include "routes/Lists.h"
 
 #include <array>
@@ -16,17 +17,6 @@ using nlohmann::json;
 // ListType: 100 every order, otherwise the orders whose status_group has this value.
 constexpr int kAllOrders = 100;
 constexpr std::array kGroups{1, 80, 9, 13};
-
-constexpr std::array<const char*, 10> kStatusNames{"",       "待接收", "已接收", "已打单", "已派车",
-                                                    "提柜中", "在途中", "已到厂", "返程中", "已完成"};
-constexpr int kCancelled = 13;
-
-std::string StatusName(std::int64_t status) {
-  if (status == kCancelled) {
-    return "已取消";
-  }
-  return status >= 1 && status < static_cast<std::int64_t>(kStatusNames.size()) ? kStatusNames[status] : "";
-}
 
 int GroupOf(std::int64_t status) { return status >= 2 && status <= 8 ? 80 : static_cast<int>(status); }
 
@@ -44,38 +34,6 @@ int ListTypeOf(const http::Call& call) {
     throw http::RouteFailure("未知的列表类别");
   }
   return kAllOrders;
-}
-
-// Every filter but the list category.
-Conditions FilterConditions(const ListFilters& filters, std::int64_t organisationId) {
-  Conditions where;
-  where.Add("o.organisation_id = ?", organisationId);
-  if (const auto so = filters.Text("so")) {
-    where.Add("o.so LIKE ? ESCAPE '\\'", routes::ContainsPattern(*so));
-  }
-  if (const auto container = filters.Text("containerNo")) {
-    where.Add("o.container_no LIKE ? ESCAPE '\\'", routes::ContainsPattern(*container));
-  }
-  if (const auto status = filters.Number("orderStatus")) {
-    where.Add("o.status = ?", *status);
-  }
-  if (const auto terminal = filters.Number("terminalId")) {
-    where.Add("o.terminal_id = ?", *terminal);
-  }
-  // Packing times are local "YYYY-MM-DD HH:MM:SS" texts, so days compare as text.
-  if (const auto from = filters.Text("expectedPackingDate")) {
-    where.Add("o.expected_packing_date >= ?", *from);
-  }
-  if (const auto to = filters.Text("expectedPackingDateEnd")) {
-    where.Add("o.expected_packing_date < date(?, '+1 day')", *to);
-  }
-  if (const auto payType = filters.Number("payType")) {
-    where.Add("o.pay_type = ?", *payType);
-  }
-  if (const auto verification = filters.Number("verification")) {
-    where.Add("o.verification = ?", *verification);
-  }
-  return where;
 }
 
 // Orders per status of the company under the filters; without filters the kept counts.
@@ -101,7 +59,7 @@ json OrderRow(const store::Statement& row) {
   const auto payType = row.Int(8);
   return {{"orderNo", row.Text(0)},
           {"orderStatus", status},
-          {"orderStatusDesc", StatusName(status)},
+          {"orderStatusDesc", orderlife::StatusName(status)},
           {"expectedPackingDate", row.Text(2)},
           {"so", row.Text(3)},
           {"containerNo", row.Text(4)},
@@ -119,15 +77,8 @@ json OrderList(http::Call& call, routes::Context& context) {
   const auto user = routes::RequireUser(call, context);
   const auto paging = routes::PagingOf(call);
   const auto listType = ListTypeOf(call);
-  const ListFilters filters(call, {{"so", FilterKind::Text},
-                                   {"containerNo", FilterKind::Text},
-                                   {"orderStatus", FilterKind::Number},
-                                   {"terminalId", FilterKind::Number},
-                                   {"expectedPackingDate", FilterKind::Day},
-                                   {"expectedPackingDateEnd", FilterKind::Day},
-                                   {"payType", FilterKind::Number},
-                                   {"verification", FilterKind::Number}});
-  const auto where = FilterConditions(filters, user.organisationId);
+  const auto filters = OrderListFilters(call);
+  const auto where = OrderFilterConditions(filters, user.organisationId);
   auto listed = where;
   if (listType != kAllOrders) {
     listed.Add("o.status_group = ?", std::int64_t{listType});
@@ -162,7 +113,7 @@ json OrderList(http::Call& call, routes::Context& context) {
                         {"count1", groups[1]},
                         {"countProcess", groups[80]},
                         {"count9", groups[9]},
-                        {"count13", groups[kCancelled]}};
+                        {"count13", groups[orderlife::kCancelled]}};
   return reply;
 }
 

@@ -1,0 +1,162 @@
+#include "orderlife/OrderLifeCommand.h"
+
+#include "app/Clock.h"
+#include "app/DataFolder.h"
+#include "app/Options.h"
+#include "http/Text.h"
+#include "orderlife/OrderLife.h"
+#include "orderlife/OrderStatus.h"
+#include "orders/OrderRecord.h"
+#include "store/Migrations.h"
+#include "store/Seeder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+
+namespace server::orderlife {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: platform-server order advance ORDER_NO --status 2..9 [dispatch options] [--data DIR]\n"
+    "       platform-server order cancel ORDER_NO [--data DIR]\n"
+    "       platform-server order charge ORDER_NO [--fee TYPE --amount YUAN] [--remark TEXT] [--data DIR]\n"
+    "       platform-server order settle ORDER_NO [--data DIR]\n"
+    "\n"
+    "  dispatch options: --container-no --seal-no --pick-yard --truck --driver --driver-phone\n"
+    "                    --truck-remark --container-weight --net-weight --vgm (kilograms)\n"
+    "  status 4 and later need truck, driver and driver phone; 5 and later container and seal number\n"
+    "  fee types: freight weighing waiting overnight stopover highway lifting other\n";
+
+const std::vector<std::string> kDispatchOptions{"container-no", "seal-no",      "pick-yard",        "truck",
+                                                "driver",       "driver-phone", "truck-remark",     "container-weight",
+                                                "net-weight",   "vgm"};
+
+std::optional<std::int64_t> WholeNumber(const std::string& text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Dispatch DispatchOf(const app::Arguments& arguments) {
+  return {arguments.Value("container-no"), arguments.Value("seal-no"),          arguments.Value("pick-yard"),
+          arguments.Value("truck"),        arguments.Value("driver"),           arguments.Value("driver-phone"),
+          arguments.Value("truck-remark"), arguments.Value("container-weight"), arguments.Value("net-weight"),
+          arguments.Value("vgm")};
+}
+
+// What each command word accepts besides --data, and what it does to the order.
+int Perform(const std::string& word, const std::string& orderNo, const app::Arguments& arguments,
+            store::Database& db, std::ostream& out, std::ostream& err) {
+  const auto now = SystemNow();
+  if (word == "advance") {
+    const auto status = WholeNumber(arguments.Value("status").value_or(""));
+    if (!status) {
+      err << "--status is required: 2 to 9\n" << kUsage;
+      return 2;
+    }
+    AdvanceOrder(db, orderNo, static_cast<int>(std::clamp<std::int64_t>(*status, -1, 99)), DispatchOf(arguments), now);
+    out << "order " << orderNo << " is now " << *status << " " << StatusName(*status) << "\n";
+  } else if (word == "cancel") {
+    CancelOrder(db, orderNo, now);
+    out << "order " << orderNo << " is cancelled\n";
+  } else if (word == "charge") {
+    const auto fee = arguments.Value("fee");
+    const auto amount = arguments.Value("amount");
+    const auto remark = arguments.Value("remark");
+    if (fee.has_value() != amount.has_value() || (!fee && !remark)) {
+      err << "charge needs --fee with --amount, or --remark, or both\n" << kUsage;
+      return 2;
+    }
+    if (fee) {
+      const auto yuan = WholeNumber(*amount);
+      if (!yuan) {
+        err << "--amount must be a whole number of yuan\n";
+        return 2;
+      }
+      SetCharge(db, orderNo, *fee, *yuan);
+      out << "order " << orderNo << " charges " << *yuan << " for " << *fee << "\n";
+    }
+    if (remark) {
+      SetIncomeRemark(db, orderNo, *remark);
+      out << "order " << orderNo << " charge remark set\n";
+    }
+  } else {
+    SettleOrder(db, orderNo, now);
+    out << "order " << orderNo << " is settled\n";
+  }
+  return 0;
+}
+
+std::vector<std::string> OptionsOf(const std::string& word) {
+  std::vector<std::string> known{"data"};
+  if (word == "advance") {
+    known.push_back("status");
+    known.insert(known.end(), kDispatchOptions.begin(), kDispatchOptions.end());
+  } else if (word == "charge") {
+    known.insert(known.end(), {"fee", "amount", "remark"});
+  }
+  return known;
+}
+
+}  // namespace
+
+bool IsOrderLifeCommand(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    return false;
+  }
+  const auto& word = args.front();
+  return word == "advance" || word == "cancel" || word == "charge" || word == "settle";
+}
+
+int RunOrderLifeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    const app::Arguments arguments(args, {"help"});
+    if (arguments.Has("help")) {
+      out << kUsage;
+      return 0;
+    }
+    if (arguments.Words().size() != 2) {
+      err << kUsage;
+      return 2;
+    }
+    const auto& word = arguments.Words()[0];
+    const auto unknown = arguments.Unknown(OptionsOf(word));
+    if (!unknown.empty()) {
+      err << "unknown option --" << unknown.front() << " for order " << word << "\n" << kUsage;
+      return 2;
+    }
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+             {"order number", arguments.Words()[1]}, {"--remark", arguments.Value("remark")}}) {
+      if (value && !http::IsValidUtf8(*value)) {
+        err << name << " is not UTF-8 text\n";
+        return 2;
+      }
+    }
+    for (const auto& name : kDispatchOptions) {
+      if (const auto value = arguments.Value(name); value && !http::IsValidUtf8(*value)) {
+        err << "--" << name << " is not UTF-8 text\n";
+        return 2;
+      }
+    }
+    const auto data = arguments.Value("data");
+    store::Database db(app::PrepareDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder()));
+    store::Migrate(db);
+    store::Seed(db, SystemNow());
+    try {
+      return Perform(word, arguments.Words()[1], arguments, db, out, err);
+    } catch (const orders::OrderError& refused) {
+      err << "refused: " << refused.what() << "\n";
+      return 1;
+    }
+  } catch (const std::exception& error) {
+    err << "platform-server: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace server::orderlife

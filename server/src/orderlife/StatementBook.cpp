@@ -1,0 +1,61 @@
+#include "orderlife/StatementBook.h"
+
+#include "orderlife/OrderStatus.h"
+
+#include <map>
+
+namespace server::orderlife {
+
+sheets::Table StatementTable(store::Database& db, const lists::Conditions& where) {
+  sheets::Table table{"账单",
+                      {"序号", "工作单号", "状态", "做柜时间", "订舱号码", "集装箱号", "柜型", "起运码头", "工厂地址",
+                       "结算方式", "结算状态"},
+                      {}};
+  const auto lock = db.Lock();
+  std::map<std::string, std::size_t> feeColumns;
+  auto kinds = db.Prepare("SELECT fee_type, name FROM fee_kinds ORDER BY fee_dict_id");
+  while (kinds.Step()) {
+    feeColumns[kinds.Text(0)] = table.header.size();
+    table.header.push_back(kinds.Text(1));
+  }
+  table.header.push_back("运费小计");
+
+  auto orders = db.Prepare(
+      "SELECT o.id, o.order_no, o.status, o.expected_packing_date, o.so, o.container_no, "
+      "(SELECT group_concat(container_type || 'x' || count, ' ') FROM "
+      "  (SELECT container_type, count FROM order_containers WHERE order_id = o.id ORDER BY container_type)), "
+      "o.terminal_name, "
+      "COALESCE(a.province_name || a.city_name || a.district_name || a.location_name || a.factory_address, ''), "
+      "o.pay_type, o.verification, o.total_fee FROM orders o "
+      "LEFT JOIN order_addresses a ON a.order_id = o.id AND a.position = 1 WHERE " +
+      where.Sql() + " ORDER BY o.created_at DESC, o.id DESC");
+  where.BindTo(orders);
+  auto fees = db.Prepare("SELECT fee_type, amount FROM order_fees WHERE order_id = ?1");
+  while (orders.Step()) {
+    std::vector<sheets::Cell> row{static_cast<double>(table.rows.size() + 1),
+                                  orders.Text(1),
+                                  StatusName(orders.Int(2)),
+                                  orders.Text(3).substr(0, 16),
+                                  orders.Text(4),
+                                  orders.Text(5),
+                                  orders.IsNull(6) ? std::string() : orders.Text(6),
+                                  orders.Text(7),
+                                  orders.Text(8),
+                                  std::string(orders.Int(9) == 0 ? "钱包" : "合同月结"),
+                                  std::string(orders.Int(10) == 2 ? "已结算" : "未结算")};
+    row.resize(table.header.size(), std::string());
+    fees.Reset();
+    fees.BindAll(orders.Int(0));
+    while (fees.Step()) {
+      const auto column = feeColumns.find(fees.Text(0));
+      if (column != feeColumns.end()) {
+        row[column->second] = static_cast<double>(fees.Int(1));
+      }
+    }
+    row.back() = static_cast<double>(orders.Int(11));
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+}  // namespace server::orderlife

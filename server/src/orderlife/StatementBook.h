@@ -1,0 +1,14 @@
+#pragma once
+
+#include "lists/ListRequest.h"
+#include "sheets/Workbook.h"
+#include "store/Database.h"
+
+namespace server::orderlife {
+
+// A statement as a sheet: a header row, then one row per order under the conditions (table
+// alias o; the caller scopes them to the company), newest first, with one column per kind of
+// charge and the order's total. Takes the store's lock while it reads.
+sheets::Table StatementTable(store::Database& db, const lists::Conditions& where);
+
+}  // namespace server::orderlife
