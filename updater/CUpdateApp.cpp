@@ -2,6 +2,7 @@
 
 #include "CUpdateDlg.h"
 #include "MessageBox.h"
+#include "Paths.h"
 #include "Texts.h"
 #include "UpdateInput.h"
 
@@ -24,7 +25,7 @@ bool CUpdateApp::InitInstance() {
     ~CurlCleanup() { curl_global_cleanup(); }
   } curlCleanup;
 
-  const StartUp startUp = drayko::updater::PrepareStartUp(DRAYKO_UPDATE_URL);
+  const StartUp startUp = drayko::updater::PrepareStartUp(DRAYKO_UPDATE_URL, drayko::platform::ExecutableDir());
   switch (startUp.outcome) {
     case StartUp::Outcome::Usage:
       drayko::platform::ShowMessageBox(nullptr, std::string(texts::kAppName),

@@ -28,6 +28,9 @@ inline constexpr std::string_view kWriteFileError = "写文件";
 inline constexpr std::string_view kFileInUse = "错误！\n文件正在使用中，请先关闭程序！";
 inline constexpr std::string_view kFileDone = "完成更新!";
 inline constexpr std::string_view kUpdateComplete = "完成更新！";
+// Followed by a line with the program name, a blank and the new version.
+inline constexpr std::string_view kPackageManagerInstalls =
+    "本程序由系统的软件包管理器安装，新版本也请用软件包管理器安装：";
 
 inline constexpr std::string_view kNextButton = "下一步(&N)";
 inline constexpr std::string_view kUpdateButton = "更新(&U)";

@@ -1,6 +1,7 @@
 #include "UpdateInput.h"
 
 #include "Http.h"
+#include "PackageInstall.h"
 #include "SettingsFile.h"
 #include "Texts.h"
 
@@ -60,10 +61,10 @@ std::string UsageText(std::string_view defaultUrl) {
          std::string(defaultUrl);
 }
 
-StartUp PrepareStartUp(std::string_view versionFileUrl) {
-  const std::string installed =
-      settings::Read(kProgramName, settings::kVersionKey, kDefaultInstalledVersion,
-                     kVersionBufferChars);
+StartUp PrepareStartUp(std::string_view versionFileUrl, const std::filesystem::path& installFolder) {
+  const std::string installed = PackagedVersion(installFolder, kProgramName)
+                                    .value_or(settings::Read(kProgramName, settings::kVersionKey,
+                                                             kDefaultInstalledVersion, kVersionBufferChars));
   const std::string input =
       std::string(kProgramName) + " " + installed + " " + std::string(versionFileUrl);
   const std::vector<std::string> pieces = SplitInput(input);

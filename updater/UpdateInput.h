@@ -2,6 +2,7 @@
 // version-file URL, assembled into one text and split again as the updater always has.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +45,10 @@ struct StartUp {
   UpdateTarget target;
 };
 
-// Reads the installed version from the settings file, assembles and splits the input with
-// `versionFileUrl`, and decides whether the dialog runs.
-StartUp PrepareStartUp(std::string_view versionFileUrl);
+// Reads the installed version, assembles and splits the input with `versionFileUrl`, and
+// decides whether the dialog runs. The installed version is the settings file's, or in a
+// package's installation (`installFolder`) the package's: the package manager installs the
+// versions there, and the settings file never hears of them.
+StartUp PrepareStartUp(std::string_view versionFileUrl, const std::filesystem::path& installFolder);
 
 }  // namespace drayko::updater

@@ -2,6 +2,7 @@
 
 #include "FileHandle.h"
 #include "IniFile.h"
+#include "PackageInstall.h"
 #include "SettingsFile.h"
 #include "Sha256.h"
 #include "Shell.h"
@@ -244,6 +245,16 @@ bool Updater::RunUpdate() {
   }
   if (!CopyIsSigned()) {
     SetStep(WizardStep::Finish);
+    return false;
+  }
+  // A package's files are the package manager's to replace: a file put there by us would fight
+  // the next package upgrade, and the folder is usually not the user's to write anyway.
+  if (PackagedVersion(m_places.ownFolder, m_target.program)) {
+    m_ui.ShowMessage(std::string(texts::kPackageManagerInstalls) + "\n" + m_target.program + " " +
+                     m_newVersion);
+    SetStep(WizardStep::Finish);
+    std::error_code error;
+    std::filesystem::remove(VersionFileCopy(), error);
     return false;
   }
   if (const int pid = FindClientProcess(); pid != -1) {

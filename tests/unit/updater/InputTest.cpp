@@ -1,3 +1,4 @@
+#include "IniFile.h"
 #include "SettingsFile.h"
 #include "Texts.h"
 #include "UpdateInput.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace drayko::updater {
@@ -84,7 +86,7 @@ class UpdaterStartUp : public ::testing::Test {
 };
 
 TEST_F(UpdaterStartUp, WithoutSettingsFileTheInstalledVersionIsOnePointZero) {
-  const StartUp startUp = PrepareStartUp(kUrl);
+  const StartUp startUp = PrepareStartUp(kUrl, m_home.Path());
   ASSERT_EQ(startUp.outcome, StartUp::Outcome::Run);
   EXPECT_EQ(startUp.target.program, "drayko");
   EXPECT_EQ(startUp.target.installedVersion, "1.0");
@@ -97,22 +99,32 @@ TEST_F(UpdaterStartUp, WithoutSettingsFileTheInstalledVersionIsOnePointZero) {
 TEST_F(UpdaterStartUp, ReadsTheInstalledVersionFromTheProgramsSection) {
   SetInstalledVersion("1.3");
   ASSERT_TRUE(settings::Write("UseInfo", "VERSION", "9.9"));
-  EXPECT_EQ(PrepareStartUp(kUrl).target.installedVersion, "1.3");
+  EXPECT_EQ(PrepareStartUp(kUrl, m_home.Path()).target.installedVersion, "1.3");
+}
+
+TEST_F(UpdaterStartUp, InAPackagesFolderThePackagesVersionIsTheInstalledOne) {
+  // The settings file keeps what a per-user install recorded; the package manager never writes it.
+  SetInstalledVersion("1.3");
+  const std::filesystem::path folder = m_home.Path() / "package";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(ini::WriteProfileString(folder / "package.ini", "drayko", "VERSION", "2.5"));
+  EXPECT_EQ(PrepareStartUp(kUrl, folder).target.installedVersion, "2.5");
+  EXPECT_EQ(PrepareStartUp(kUrl, m_home.Path()).target.installedVersion, "1.3");
 }
 
 TEST_F(UpdaterStartUp, EmptyVersionLeavesTwoPiecesAndGivesTheUsage) {
   SetInstalledVersion("");
-  EXPECT_EQ(PrepareStartUp(kUrl).outcome, StartUp::Outcome::Usage);
+  EXPECT_EQ(PrepareStartUp(kUrl, m_home.Path()).outcome, StartUp::Outcome::Usage);
 }
 
 TEST_F(UpdaterStartUp, BlankInTheVersionMakesTheThirdPieceNoUrl) {
   SetInstalledVersion("1.0 beta");
-  EXPECT_EQ(PrepareStartUp(kUrl).outcome, StartUp::Outcome::NotHttp);
+  EXPECT_EQ(PrepareStartUp(kUrl, m_home.Path()).outcome, StartUp::Outcome::NotHttp);
 }
 
 TEST_F(UpdaterStartUp, VersionThatPushesTheUrlPastTheExaminedPartGivesTheUsage) {
   SetInstalledVersion(std::string(100, '1'));
-  EXPECT_EQ(PrepareStartUp(kUrl).outcome, StartUp::Outcome::Usage);
+  EXPECT_EQ(PrepareStartUp(kUrl, m_home.Path()).outcome, StartUp::Outcome::Usage);
 }
 
 TEST_F(UpdaterStartUp, OnlyHttpUrlsAreAccepted) {
@@ -123,9 +135,9 @@ TEST_F(UpdaterStartUp, OnlyHttpUrlsAreAccepted) {
       {"HTTP://127.0.0.1/update/update.ini", StartUp::Outcome::Run},
   };
   for (const auto& [url, outcome] : cases) {
-    EXPECT_EQ(PrepareStartUp(url).outcome, outcome) << url;
+    EXPECT_EQ(PrepareStartUp(url, m_home.Path()).outcome, outcome) << url;
   }
-  const StartUp noPort = PrepareStartUp("http://update.test/update/update.ini?x=1");
+  const StartUp noPort = PrepareStartUp("http://update.test/update/update.ini?x=1", m_home.Path());
   EXPECT_EQ(noPort.target.port, 80);
   EXPECT_EQ(noPort.target.host, "update.test");
   EXPECT_EQ(noPort.target.object, "/update/update.ini?x=1");

@@ -220,6 +220,30 @@ TEST_F(UpdaterRun, ReplacesTheClientRecordsTheVersionAndStartsIt) {
   EXPECT_TRUE(std::is_sorted(m_ui.progress.begin(), m_ui.progress.end()));
 }
 
+TEST_F(UpdaterRun, InAPackagesFolderTheNewVersionIsLeftToThePackageManager) {
+  const std::string client = ServeProgram("/update/drayko.exe", "new client");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+  test::WriteFile(Folder() / "drayko.exe", "packaged client");
+  test::WriteFile(Folder() / "package.ini", "[drayko]\nVERSION=1.0\n");
+  m_clients.processes = {{42, "drayko.exe", Folder() / "drayko.exe"}};
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  EXPECT_EQ(m_ui.statuses.back(), "发现新的版本:drayko 1.1");
+
+  EXPECT_FALSE(updater.RunUpdate());
+  ASSERT_EQ(m_ui.boxes.size(), 1u);
+  EXPECT_EQ(m_ui.boxes[0].kind, Box::Kind::Message);
+  EXPECT_EQ(m_ui.boxes[0].text, "本程序由系统的软件包管理器安装，新版本也请用软件包管理器安装：\ndrayko 1.1");
+  EXPECT_EQ(m_ui.step, WizardStep::Finish);
+  EXPECT_FALSE(Requested("/update/drayko.exe"));
+  EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), "packaged client");
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
+  EXPECT_EQ(RecordedVersion(), "<none>");
+  EXPECT_TRUE(m_clients.terminated.empty());
+  EXPECT_TRUE(m_clients.started.empty());
+  EXPECT_FALSE(std::filesystem::exists(Copy()));
+}
+
 TEST_F(UpdaterRun, AFileNewToTheFolderStaysUnderItsTemporaryName) {
   Serve("/update/readme.txt", "notes");
   ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/readme.txt\n");
