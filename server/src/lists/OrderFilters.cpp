@@ -30,12 +30,14 @@ Conditions OrderFilterConditions(const ListFilters& filters, std::int64_t organi
   if (const auto terminal = filters.Number("terminalId")) {
     where.Add("o.terminal_id = ?", *terminal);
   }
-  // Packing times are local "YYYY-MM-DD HH:MM:SS" texts, so days compare as text.
+  // Packing times are local "YYYY-MM-DD HH:MM:SS" texts, so days compare as text. The range ends
+  // before hour 24 of its last day, which holds up to the calendar's last day (the day after
+  // 9999-12-31 has no date, so a "next day" bound would list nothing).
   if (const auto from = filters.Text("expectedPackingDate")) {
     where.Add("o.expected_packing_date >= ?", *from);
   }
   if (const auto to = filters.Text("expectedPackingDateEnd")) {
-    where.Add("o.expected_packing_date < date(?, '+1 day')", *to);
+    where.Add("o.expected_packing_date < ? || ' 24'", *to);
   }
   if (const auto payType = filters.Number("payType")) {
     where.Add("o.pay_type = ?", *payType);
