@@ -8,16 +8,25 @@ namespace {
   throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
+// Statements of one SQL text kept ready beyond this many are finalised: only nested uses of the
+// same text need more than one.
+constexpr std::size_t kCachedPerText = 4;
+// Distinct texts kept; a text beyond them (SQL built from many filter combinations) is prepared
+// each time rather than letting the cache grow without bound.
+constexpr std::size_t kCachedTexts = 1024;
+
 }  // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    Fail(db, "prepare");
+void StatementDeleter::operator()(sqlite3_stmt* statement) const {
+  if (owner && slot) {
+    owner->Return(statement, *slot);
+  } else {
+    sqlite3_finalize(statement);
   }
-  m_statement.reset(raw);
 }
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* statement, StatementDeleter deleter)
+    : m_db(db), m_statement(statement, deleter) {}
 
 Statement& Statement::Bind(int index, std::int64_t value) {
   if (sqlite3_bind_int64(m_statement.get(), index, value) != SQLITE_OK) {
@@ -84,6 +93,9 @@ bool Statement::IsNull(int column) const {
 }
 
 Database::Database(const std::filesystem::path& file) {
+  // SQLite's memory statistics take a process-wide lock on every allocation; the server reads none.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &raw,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -96,6 +108,51 @@ Database::Database(const std::filesystem::path& file) {
   Execute("PRAGMA journal_mode=WAL");
   Execute("PRAGMA foreign_keys=ON");
   Execute("PRAGMA synchronous=NORMAL");
+}
+
+Database::~Database() {
+  for (auto& [text, statements] : m_cache) {
+    for (auto* statement : statements) {
+      sqlite3_finalize(statement);
+    }
+  }
+}
+
+Statement Database::Prepare(std::string_view sql) {
+  std::vector<sqlite3_stmt*>* slot = nullptr;
+  {
+    const std::lock_guard lock(m_cacheMutex);
+    auto entry = m_cache.find(sql);
+    if (entry == m_cache.end() && m_cache.size() < kCachedTexts) {
+      entry = m_cache.emplace(std::string(sql), std::vector<sqlite3_stmt*>()).first;
+    }
+    slot = entry == m_cache.end() ? nullptr : &entry->second;
+    if (slot && !slot->empty()) {
+      sqlite3_stmt* statement = slot->back();
+      slot->pop_back();
+      return Statement(m_db.get(), statement, {this, slot});
+    }
+  }
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v3(m_db.get(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    Fail(m_db.get(), "prepare");
+  }
+  return Statement(m_db.get(), raw, {slot ? this : nullptr, slot});
+}
+
+void Database::Return(sqlite3_stmt* statement, std::vector<sqlite3_stmt*>& slot) {
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  {
+    const std::lock_guard lock(m_cacheMutex);
+    if (slot.size() < kCachedPerText) {
+      slot.push_back(statement);
+      return;
+    }
+  }
+  sqlite3_finalize(statement);
 }
 
 void Database::Execute(std::string_view sql) {
@@ -112,12 +169,12 @@ std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(m
 
 int Database::Changes() const { return sqlite3_changes(m_db.get()); }
 
-Transaction::Transaction(Database& db) : m_db(db) { m_db.Execute("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db) : m_db(db) { m_db.Prepare("BEGIN IMMEDIATE").Run(); }
 
 Transaction::~Transaction() {
   if (!m_done) {
     try {
-      m_db.Execute("ROLLBACK");
+      m_db.Prepare("ROLLBACK").Run();
     } catch (const DatabaseError&) {
       // A failed rollback leaves SQLite to roll back when the connection closes.
     }
@@ -125,7 +182,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
-  m_db.Execute("COMMIT");
+  m_db.Prepare("COMMIT").Run();
   m_done = true;
 }
 

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace server::store {
 
@@ -20,14 +22,20 @@ class DatabaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class Database;
+
+// Statements come from the connection's cache and go back to it when done with, so a route's SQL
+// is parsed once per connection rather than on every request.
 struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+  Database* owner = nullptr;
+  std::vector<sqlite3_stmt*>* slot = nullptr;
+  void operator()(sqlite3_stmt* statement) const;
 };
 
 // One prepared statement. Values are always bound, never spliced into the SQL text.
 class Statement {
  public:
-  Statement(sqlite3* db, std::string_view sql);
+  Statement(sqlite3* db, sqlite3_stmt* statement, StatementDeleter deleter);
 
   Statement& Bind(int index, std::int64_t value);
   Statement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
@@ -70,17 +78,32 @@ struct ConnectionDeleter {
 class Database {
  public:
   explicit Database(const std::filesystem::path& file);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
 
   [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock(m_mutex); }
 
-  Statement Prepare(std::string_view sql) { return Statement(m_db.get(), sql); }
+  // One statement of SQL text; the text is also the cache key, so it must not carry values.
+  Statement Prepare(std::string_view sql);
+  // Runs a script of one or more statements, uncached (schema changes, pragmas).
   void Execute(std::string_view sql);
   std::int64_t LastInsertId() const;
   int Changes() const;
 
  private:
+  friend struct StatementDeleter;
+  void Return(sqlite3_stmt* statement, std::vector<sqlite3_stmt*>& slot);
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+
   std::unique_ptr<sqlite3, ConnectionDeleter> m_db;
   std::mutex m_mutex;
+  std::mutex m_cacheMutex;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_cache;
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back when left without Commit().
