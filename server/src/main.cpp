@@ -6,6 +6,7 @@
 #include "app/UserCommand.h"
 #include "orderlife/OrderLifeCommand.h"
 #include "orders/OrderCommand.h"
+#include "profile/CompanyCommand.h"
 #include "porttools/TerminalCommand.h"
 #include "sms/SmsCommand.h"
 
@@ -28,6 +29,7 @@ constexpr const char* kHelp =
     "       platform-server order list ...      (see platform-server order --help)\n"
     "       platform-server order advance|cancel|charge|settle ORDER_NO ...  (see platform-server order advance --help)\n"
     "       platform-server fill orders ...     (see platform-server fill --help)\n"
+    "       platform-server company list|certify|reject ...  (see platform-server company --help)\n"
     "       platform-server terminal container add|list ...  (see platform-server terminal --help)\n"
     "       platform-server sms list ...        (see platform-server sms --help)\n"
     "\n"
@@ -118,6 +120,9 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args.front() == "order") {
       return server::orders::RunOrderCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    }
+    if (!args.empty() && args.front() == "company") {
+      return server::profile::RunCompanyCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
     if (!args.empty() && args.front() == "terminal") {
       return server::porttools::RunTerminalCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

@@ -4,6 +4,7 @@
 #include "lists/ListRoutes.h"
 #include "orderlife/OrderLifeRoutes.h"
 #include "orders/Documents.h"
+#include "profile/ProfileRoutes.h"
 #include "porttools/PortToolRoutes.h"
 #include "routes/LoginRoutes.h"
 #include "routes/OrderRoutes.h"
@@ -50,6 +51,7 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   routes::RegisterUploadRoutes(m_router, m_context);
   lists::RegisterListRoutes(m_router, m_context);
   orderlife::RegisterOrderLifeRoutes(m_router, m_context);
+  profile::RegisterProfileRoutes(m_router, m_context);
 }
 
 int PlatformServer::Bind(const ListenAddress& address, const std::string& publicHost) {

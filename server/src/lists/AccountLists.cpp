@@ -55,14 +55,14 @@ json AddressList(http::Call& call, routes::Context& context) {
       context, paging,
       "u.id, u.factory_name, u.contact_person, u.contact_mobile, u.factory_address, u.province_id, u.city_id, "
       "u.district_id, u.location_id, COALESCE(p.name, ''), COALESCE(c.name, ''), COALESCE(d.name, ''), "
-      "COALESCE(l.name, '')",
+      "COALESCE(l.name, ''), u.code, u.factory_full_name",
       "FROM usual_addresses u LEFT JOIN provinces p ON p.id = u.province_id LEFT JOIN cities c ON c.id = u.city_id "
       "LEFT JOIN districts d ON d.id = u.district_id LEFT JOIN locations l ON l.id = u.location_id",
       where, "u.updated_at DESC, u.id DESC", [](const store::Statement& row) -> json {
         return {{"infoid", row.Int(0)},
                 {"factoryName", row.Text(1)},
-                {"code", ""},
-                {"factoryFullName", row.Text(1)},
+                {"code", row.Text(13)},
+                {"factoryFullName", row.Text(14)},
                 {"contactPerson", row.Text(2)},
                 {"contactMobile", row.Text(3)},
                 {"factoryAddress", row.Text(4)},
@@ -135,13 +135,13 @@ json WorkmateList(http::Call& call, routes::Context& context) {
   where.Add("w.organisation_id = ?", user.organisationId);
   return PagedList(context, paging,
                    "w.id, w.role_ids, w.name, (SELECT COALESCE(group_concat(r.name, ','), '') FROM roles r WHERE "
-                   "',' || w.role_ids || ',' LIKE '%,' || r.id || ',%'), w.mobile, w.status",
+                   "',' || w.role_ids || ',' LIKE '%,' || r.id || ',%'), w.mobile, w.status, w.email",
                    "FROM users w", where, "w.id", [](const store::Statement& row) -> json {
                      return {{"id", row.Int(0)},
                              {"roleIds", row.Text(1)},
                              {"username", row.Text(2)},
                              {"roles", row.Text(3)},
-                             {"email", ""},
+                             {"email", row.Text(6)},
                              {"loginid", row.Text(4)},
                              {"status", row.Int(5)}};
                    });

@@ -2,7 +2,9 @@
 
 #include "http/Multipart.h"
 #include "orders/Documents.h"
+#include "profile/CompanyDocuments.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -31,23 +33,29 @@ std::string Html(std::string_view text) {
 }
 
 // The parameters the page is opened with, checked; the list's class falls back to the default.
+// The company's frame is the one opened with the company's certification state (orgStatus).
 struct UploadForm {
   std::string token;
   std::string mobile;
   std::string listClass;
+  bool company = false;
 
   static UploadForm From(const http::Request& request) {
     UploadForm form{request.get_param_value("token"), request.get_param_value("mobile"),
-                    request.get_param_value("class")};
+                    request.get_param_value("class"), request.has_param("orgStatus")};
     if (!orders::IsFormId(form.listClass)) {
       form.listClass = "newpic_file_div";
     }
     return form;
   }
 
+  // Where the frame's documents are filed.
+  std::string FormId() const { return company ? profile::CompanyFormId(token) : token; }
+
   std::string Query() const {
     return "token=" + http::EncodeQueryParam(token) + "&mobile=" +
-           http::EncodeQueryParam(mobile) + "&class=" + http::EncodeQueryParam(listClass);
+           http::EncodeQueryParam(mobile) + "&class=" + http::EncodeQueryParam(listClass) +
+           (company ? "&orgStatus=" : "");
   }
 };
 
@@ -90,7 +98,10 @@ std::string SizeText(std::int64_t bytes) {
   return text;
 }
 
-std::string PageHtml(const UploadForm& form, const std::vector<orders::Document>* documents, const std::string& notice) {
+// documents are the frame's own, which it may remove; handedIn, the company's documents on file
+// from earlier saves, are only shown.
+std::string PageHtml(const UploadForm& form, const std::vector<orders::Document>* documents,
+                     const std::vector<orders::Document>& handedIn, const std::string& notice) {
   std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>上传文件</title><style>"
       "body{margin:0;font:12px 'WenQuanYi Micro Hei',sans-serif;color:#555}"
@@ -113,6 +124,14 @@ std::string PageHtml(const UploadForm& form, const std::vector<orders::Document>
     html += "<li data-id=\"" + std::to_string(document.id) + "\"><span class=\"doc_name\">" + Html(document.fileName) +
             "</span> (" + SizeText(document.size) + ")<form method=\"post\" action=\"" + kRemovePath + "?" + query +
             "&amp;doc=" + std::to_string(document.id) + "\"><button type=\"submit\" title=\"删除\">×</button></form></li>";
+  }
+  for (const auto& document : handedIn) {
+    const auto own = std::find_if(documents->begin(), documents->end(),
+                                  [&](const orders::Document& listed) { return listed.id == document.id; });
+    if (own == documents->end()) {
+      html += "<li data-id=\"" + std::to_string(document.id) + "\" class=\"handed_in\"><span class=\"doc_name\">" +
+              Html(document.fileName) + "</span> (" + SizeText(document.size) + ", 已提交)</li>";
+    }
   }
   return html + "</ul></body></html>";
 }
@@ -179,13 +198,13 @@ void Upload(http::Call& call, Context& context) {
     Redirect(response, form, "badtype");
     return;
   }
-  if (orders::ListDocuments(context.db, user->id, form.token).size() >=
+  if (orders::ListDocuments(context.db, user->id, form.FormId()).size() >=
       static_cast<std::size_t>(orders::kMaxDocumentsPerForm)) {
     Redirect(response, form, "full");
     return;
   }
   try {
-    orders::AddDocument(context.db, context.dataFolder / "documents", user->id, form.token, file->filename, *type, content,
+    orders::AddDocument(context.db, context.dataFolder / "documents", user->id, form.FormId(), file->filename, *type, content,
                         context.clock());
     Redirect(response, form, "uploaded");
   } catch (const std::exception& error) {
@@ -207,11 +226,13 @@ void RegisterUploadRoutes(http::Router& router, Context& context) {
       notice = found->second;
     }
     if (!user) {
-      call.Response().set_content(PageHtml(form, nullptr, notice), kHtmlType);
+      call.Response().set_content(PageHtml(form, nullptr, {}, notice), kHtmlType);
       return;
     }
-    const auto documents = orders::ListDocuments(context.db, user->id, form.token);
-    call.Response().set_content(PageHtml(form, &documents, notice), kHtmlType);
+    const auto documents = orders::ListDocuments(context.db, user->id, form.FormId());
+    const auto handedIn =
+        form.company ? profile::HandedInDocuments(context.db, user->organisationId) : std::vector<orders::Document>{};
+    call.Response().set_content(PageHtml(form, &documents, handedIn, notice), kHtmlType);
   });
 
   router.Post(kPagePath, [&context](http::Call& call) { Upload(call, context); });
@@ -236,7 +257,7 @@ void RegisterUploadRoutes(http::Router& router, Context& context) {
       Refuse(response, 400);
       return;
     }
-    orders::RemoveDocument(context.db, context.dataFolder / "documents", user->id, form.token, id);
+    orders::RemoveDocument(context.db, context.dataFolder / "documents", user->id, form.FormId(), id);
     Redirect(response, form, "removed");
   });
 }

@@ -1,0 +1,12 @@
+#include "profile/ProfileRoutes.h"
+
+namespace server::profile {
+
+void RegisterProfileRoutes(http::Router& router, routes::Context& context) {
+  RegisterAddressRoutes(router, context);
+  RegisterPersonRoutes(router, context);
+  RegisterCompanyRoutes(router, context);
+  RegisterWorkmateRoutes(router, context);
+}
+
+}  // namespace server::profile
