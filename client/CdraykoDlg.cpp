@@ -155,6 +155,7 @@ void CdraykoDlg::CreateWebView() {
       SitePolicy(DRAYKO_HOST, SiteList(DRAYKO_FRAME_SITES), kPageUri), m_view, GTK_WINDOW(m_window));
   m_downloads = std::make_unique<Downloads>(m_context.get());
   m_clipboard = std::make_unique<Clipboard>(m_view);
+  m_notifications = std::make_unique<PageNotifications>(m_context.get(), m_view, kPageUri, [this] { OnTrayShow(); });
   webkit_web_view_load_uri(m_view, kPageUri);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Clipboard.h"
+#include "PageNotifications.h"
 #include "Downloads.h"
 #include "GObjectPtr.h"
 #include "WindowPolicy.h"
@@ -67,6 +68,7 @@ class CdraykoDlg {
   std::unique_ptr<WindowPolicy> m_windowPolicy;
   std::unique_ptr<Downloads> m_downloads;
   std::unique_ptr<Clipboard> m_clipboard;
+  std::unique_ptr<PageNotifications> m_notifications;
   CdraykoDlgAutoProxy* m_pAutoProxy = nullptr;  // the automation object while one is held; not owned
 };
 
