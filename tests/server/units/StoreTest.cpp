@@ -84,6 +84,38 @@ TEST_F(StoreTest, SeedKeepsTheIdsTheOrderPagesUse) {
   EXPECT_EQ(customs.Text(0), "进口清关");
 }
 
+// Statements go back to the connection's cache when done with: a reused one starts afresh, with
+// no value of its last use and no read left open, and one text used twice at once is two statements.
+TEST_F(StoreTest, ReusedStatementsStartAfresh) {
+  m_db->Execute("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)");
+  for (int id = 1; id <= 3; ++id) {
+    m_db->Prepare("INSERT INTO t VALUES (?1, ?2)").BindAll(id, "n" + std::to_string(id)).Run();
+  }
+  const std::string byId = "SELECT name FROM t WHERE id = ?1";
+  {
+    auto first = m_db->Prepare(byId);
+    first.Bind(1, 2);
+    ASSERT_TRUE(first.Step());
+    auto nested = m_db->Prepare(byId);
+    nested.Bind(1, 3);
+    ASSERT_TRUE(nested.Step());
+    EXPECT_EQ(first.Text(0), "n2");
+    EXPECT_EQ(nested.Text(0), "n3");
+  }
+  // Left unbound, the reused statement's parameter is NULL again, not the 2 of its last use.
+  EXPECT_FALSE(m_db->Prepare(byId).Step());
+  {
+    // Left in the middle of its rows: were its read still open, the connection would go on
+    // seeing the rows as they were before another connection's change.
+    auto all = m_db->Prepare("SELECT id FROM t ORDER BY id");
+    ASSERT_TRUE(all.Step());
+  }
+  server::store::Database other(m_file);
+  other.Execute("DELETE FROM t");
+  auto all = m_db->Prepare("SELECT id FROM t ORDER BY id");
+  EXPECT_FALSE(all.Step());
+}
+
 TEST(PriceModel, DistanceAndRounding) {
   // Yantian terminal to central Dongguan: about 73 km as the crow flies.
   const double km = server::catalogue::DistanceKm({22.576, 114.276}, {23.021, 113.752});
