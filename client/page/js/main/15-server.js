@@ -185,6 +185,8 @@ function ajaxOther_(route, params, query) {
 			jsonp_("/api/get.consign.order.single" + query, function (reply) {
 				if (reply && reply.returnCode == 1 && hasFunction_("setOrderDetail")) {
 					setOrderDetail(reply.result, params.id);
+				} else if (reply && hasFunction_("setOrderDetailFailed_")) {
+					setOrderDetailFailed_(reply, params.id);
 				}
 			});
 			break;
