@@ -1,0 +1,170 @@
+// End to end: an order placed through the client's wizard is moved by the operator through its
+// nine statuses; the first change comes as one desktop notification, the detail's track turns
+// green mark by mark, the statement exported from the client opens as a spreadsheet, and the
+// order is copied back into a new wizard.
+import { spawn } from 'node:child_process';
+import { existsSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { By } from 'selenium-webdriver';
+import { openWizard, pick, startOrders, stopOrders, until } from '../orders/orders.mjs';
+import { fileKind, sheetRows } from './workbook.mjs';
+
+async function type(driver, id, text) {
+  const field = await driver.findElement(By.id(id));
+  await field.clear();
+  await field.sendKeys(text);
+}
+
+async function openDetail(driver, orderNo) {
+  await driver.executeScript(`window.__detailFilled = false;
+    const original = setOrderDetail;
+    window.setOrderDetail = function (result, key) { original(result, key); window.setOrderDetail = original; window.__detailFilled = key; };
+    toOrderDetail(arguments[0], 'myzjhorderlist');`, orderNo);
+  await until(driver, "return window.__detailFilled === 'myzjhorderlist'", `detail of ${orderNo}`);
+}
+
+function greenMarks(driver) {
+  return driver.executeScript(`const green = $('#detail_status_green_img').attr('src');
+    return [1, 2, 3, 4, 5, 6, 7, 8, 9].filter((n) => $('#myzjhorderdetail .status_image_' + n).attr('src') === green &&
+      /^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$/.test($('#myzjhorderdetail .status_time_' + n).text()));`);
+}
+
+// Asks the server for the status changes not yet told, as the page's timer does, and waits for
+// the answer.
+async function pollNotices(driver) {
+  await driver.executeScript(`window.__polled = false;
+    const original = jsonp_;
+    window.jsonp_ = function (path, success) { window.jsonp_ = original;
+      original(path, function (reply) { success(reply); window.__polled = true; }); };
+    pollOrderNotices_();`);
+  await until(driver, 'return window.__polled', 'notice reply');
+}
+
+async function waitFor(what, check, ms = 10000) {
+  for (const start = Date.now(); Date.now() - start < ms;) {
+    const value = check();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+describe('the life of an order', () => {
+  let orders;
+  let driver;
+  let orderNo;
+  let monitor;
+  let notifications = '';
+
+  before(async () => {
+    monitor = spawn('dbus-monitor', ['--session', "interface='org.freedesktop.Notifications',member='Notify'"]);
+    monitor.stdout.on('data', (chunk) => { notifications += chunk; });
+    orders = await startOrders({ wallet: 100000 });
+    driver = orders.driver;
+  });
+
+  after(async () => {
+    monitor?.kill();
+    await stopOrders(orders);
+  });
+
+  it('is placed through the wizard', async () => {
+    await openWizard(driver, 0);
+    await driver.executeScript("$('#expectedPackingDate').val('2030-01-02 10:00').change()");
+    await pick(driver, 'customsTypeName', '出口清关');
+    await pick(driver, 'isWeightName', '只过重磅');
+    await type(driver, 'factoryName1', '福田电子厂');
+    await type(driver, 'contactPerson1', '李工');
+    await type(driver, 'contactMobile1', '13900001111');
+    await type(driver, 'factoryAddress1', '深南大道1号');
+    await driver.findElement(By.xpath("//a[text()='下一步']")).click();
+    await until(driver, "return $('#so').is(':visible')", 'page 2');
+    await type(driver, 'so', 'csqu3054383');
+    await pick(driver, 'estimateGrossWeight', '2');
+    await pick(driver, 'cyReservationName', '需要堆场预约');
+    await driver.executeScript(`$('#cyOpenDay').val('2030-01-01 08:00'); $('#siTime').val('2030-01-01 18:00');
+      $('#cyClosingTime').val('2030-01-03 12:00');`);
+    await pick(driver, 'containerType', '20GP');
+    const [, plus] = await driver.findElements(By.css('#queryprice_neworder .em_num .i_num'));
+    await plus.click();
+    await pick(driver, 'shippingTailName', '车尾');
+    await pick(driver, 'doubleContainerName', '接受双拼');
+    await driver.findElement(By.id('createorderQp_a')).click();
+    await until(driver, "return $('.qp_confirm_div').is(':visible')", 'confirm box');
+    // The message box empties itself after a while: every message shown is kept instead.
+    await driver.executeScript(`window.__shown = [];
+      const original = disMsg;
+      window.disMsg = function (html) { window.__shown.push(String(html)); return original.apply(this, arguments); };
+      confirmOrder();`);
+    await until(driver, "return window.__shown.some((text) => text.indexOf('提交成功') === 0)", 'order placed');
+    const placed = await driver.executeScript("return window.__shown.find((text) => text.indexOf('提交成功') === 0)");
+    orderNo = /\((DK\d+)\)/.exec(placed)[1];
+    await driver.executeScript("document.getElementById('a_reriz_htm').click()");
+    await until(driver, "return $('#reriz_content_ul').is(':visible')", 'account centre');
+  });
+
+  it('tells the first change of status once, by a desktop notification', async () => {
+    assert.equal(await driver.executeScript('return Notification.permission'), 'granted');
+    await pollNotices(driver);
+    orders.server.command('order', 'advance', orderNo, '--status', '2');
+    await pollNotices(driver);
+    await pollNotices(driver);
+    const told = () => [...notifications.matchAll(/string "订单 (\S+) (\S+)"/g)].map(([, so, status]) => `${so} ${status}`);
+    await waitFor('the notification', () => told().length > 0);
+    assert.deepEqual(told(), ['CSQU3054383 已接收']);
+  });
+
+  it('turns the track green mark by mark as the operator advances it', async () => {
+    await openDetail(driver, orderNo);
+    assert.deepEqual(await greenMarks(driver), [1, 2]);
+    const dispatch = {
+      4: ['--truck', '粤B12345', '--driver', '张师傅', '--driver-phone', '13900139000'],
+      5: ['--container-no', 'CSQU3054383', '--seal-no', 'SEAL01'],
+      8: ['--container-weight', '2200', '--net-weight', '15000', '--vgm', '17200'],
+    };
+    for (let status = 3; status <= 9; status += 1) {
+      orders.server.command('order', 'advance', orderNo, '--status', String(status), ...(dispatch[status] ?? []));
+      await openDetail(driver, orderNo);
+      assert.deepEqual(await greenMarks(driver), Array.from({ length: status }, (v, i) => i + 1), `status ${status}`);
+    }
+    const fields = await driver.executeScript(`return ['truckNumber', 'driverName', 'containerNo', 'sealNo', 'vgmWeight']
+      .map((field) => $('#detail_' + field).val());`);
+    assert.deepEqual(fields, ['粤B12345', '张师傅', 'CSQU3054383', 'SEAL01', '17200']);
+    assert.equal(await driver.executeScript("return $('#detail_evaluate').is(':visible')"), true);
+    assert.throws(() => orders.server.command('order', 'advance', orderNo, '--status', '9'), /finished/);
+  });
+
+  it('exports the statement of the finished order from the statement list as a spreadsheet', async () => {
+    orders.server.command('order', 'charge', orderNo, '--fee', 'weighing', '--amount', '150');
+    orders.server.command('order', 'charge', orderNo, '--fee', 'highway', '--amount', '85', '--remark', '按实收');
+    await driver.executeScript(`$("a[data-track='my拖车账单']").click();`);
+    await until(driver, "return $('#myzjhaccountlist ul.td__ul').length === 1", 'the statement list');
+    await driver.executeScript(`$("#myzjhaccountlist a[data-track='my账单导出账单']").click();`);
+    const folder = join(orders.client.home, 'Downloads');
+    const [file] = await waitFor('the statement file', () => existsSync(folder) &&
+      readdirSync(folder).filter((name) => name.endsWith('.xlsx')).length === 1 &&
+      readdirSync(folder).filter((name) => name.endsWith('.xlsx')));
+    assert.match(file, /^账单-\d{4}-\d\d-\d\d\.xlsx$/);
+    assert.match(fileKind(join(folder, file)), /Microsoft Excel 2007\+/);
+    const [header, ...rows] = sheetRows(join(folder, file));
+    const cell = (row, name) => row[header.indexOf(name)];
+    assert.equal(rows.length, 1);
+    assert.deepEqual(['工作单号', '状态', '订舱号码', '集装箱号', '过磅费', '高速费', '结算状态'].map((name) => cell(rows[0], name)),
+      [orderNo, '已完成', 'CSQU3054383', 'CSQU3054383', '150', '85', '未结算']);
+    await driver.executeScript(`$("a[data-track='my拖车订单']").click();`);
+    await until(driver, "return $('#myzjhorderlist ul.td__ul').length === 1", 'the order list');
+    await openDetail(driver, orderNo);
+  });
+
+  it('copies the order into a new wizard with its fields and addresses', async () => {
+    await driver.executeScript("copyOrder($('#detail_copyOrder').get(0))");
+    await until(driver, "return $('#queryprice_neworder').is(':visible')", 'wizard opened by the copy', 8000);
+    await until(driver, "return $('#factoryName1').val() === '福田电子厂'", 'address copied', 5000);
+    const copied = await driver.executeScript(`return { so: $('#so').val(), packing: $('#expectedPackingDate').val(),
+      customs: $('#customsType').val(), isWeight: $('#isWeight').val(), isWeightName: $('#isWeightName').val(),
+      mobile: $('#contactMobile1').val() };`);
+    assert.deepEqual(copied, { so: '', packing: '', customs: '1', isWeight: '1', isWeightName: '只过重磅', mobile: '13900001111' });
+  });
+});
