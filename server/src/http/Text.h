@@ -12,6 +12,9 @@ bool IsCallbackName(std::string_view text);
 // The value of cookie `name` in a Cookie request header ("a=1; b=2"), or empty text.
 std::string CookieValue(std::string_view header, std::string_view name);
 
+// Text for an HTML page: & < > " ' written as character references.
+std::string HtmlText(std::string_view text);
+
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
