@@ -1,0 +1,41 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace server::wallet {
+
+// Money in fen (hundredths of a yuan), never in floating point.
+using Fen = std::int64_t;
+
+// The largest balance the store and the page keep exactly (2^53 - 1 fen).
+inline constexpr Fen kMaxBalance = 9007199254740991;
+
+// The most one recharge or one bank transfer may bring: 10,000,000 yuan.
+inline constexpr Fen kMaxDeposit = 1'000'000'000;
+
+// A refused wallet operation; the text is meant for the person who asked.
+class WalletError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An amount of yuan as a client writes it, in fen: "10000" → 1000000, "12345.6" → 1234560,
+// "0.01" → 1. Accepted: one to fifteen ASCII digits, optionally a point and one or two more
+// digits, with a value above 0 and at most max fen. Everything else gives nothing: a sign, a
+// third decimal, a point without digits on either side, blanks, exponents, separators, any
+// other byte. Pure and total: any bytes in, no allocation, no exception, no locale.
+std::optional<Fen> ParseYuan(std::string_view text, Fen max = kMaxDeposit);
+
+// "12345.68", "-3.50", "0.00".
+std::string YuanText(Fen fen);
+
+// Yuan as a JSON number for the page: 1234567 → 12345.67, 100000 → 1000.
+nlohmann::json YuanNumber(Fen fen);
+
+}  // namespace server::wallet
