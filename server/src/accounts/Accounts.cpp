@@ -132,12 +132,12 @@ User Accounts::Add(const NewUser& user, std::int64_t now) {
   return *FindByMobile(user.mobile);
 }
 
-std::optional<User> Accounts::AddSelfRegistered(std::string_view mobile, std::string_view password,
-                                                std::string_view inviteCode, std::int64_t now) {
-  if (!IsMobileNumber(mobile) || password.empty()) {
+std::optional<User> Accounts::AddSelfRegistered(const SelfRegistration& registration, std::int64_t now) {
+  const auto& mobile = registration.mobile;
+  if (!IsMobileNumber(mobile) || registration.password.empty()) {
     throw AccountError("a mobile number and a password are needed");
   }
-  const std::string hash = HashPassword(password);
+  const std::string hash = HashPassword(registration.password);
   {
     const auto lock = m_db.Lock();
     store::Transaction transaction(m_db);
@@ -149,15 +149,15 @@ std::optional<User> Accounts::AddSelfRegistered(std::string_view mobile, std::st
     m_db.Prepare("INSERT INTO organisations(name, org_status, created_at) VALUES ('', '', ?1)").BindAll(now).Run();
     const auto organisationId = m_db.LastInsertId();
     m_db.Prepare(
-            "INSERT INTO users(mobile, name, organisation_id, password_hash, reg_type, role_ids, created_at) "
-            "VALUES (?1, ?1, ?2, ?3, '1001', '11', ?4)")
-        .BindAll(mobile, organisationId, hash, now)
+            "INSERT INTO users(mobile, name, organisation_id, password_hash, reg_type, role_ids, qq, created_at) "
+            "VALUES (?1, ?1, ?2, ?3, '1001', '11', ?4, ?5)")
+        .BindAll(mobile, organisationId, hash, registration.qq, now)
         .Run();
     const auto userId = m_db.LastInsertId();
     m_db.Prepare(
             "INSERT INTO invitations(invitee_user_id, inviter_user_id, created_at) "
             "SELECT ?1, id, ?3 FROM users WHERE mobile = ?2 AND id <> ?1")
-        .BindAll(userId, inviteCode, now)
+        .BindAll(userId, registration.inviteCode, now)
         .Run();
     transaction.Commit();
   }

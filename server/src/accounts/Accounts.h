@@ -46,6 +46,13 @@ struct KeptSignIn {
   std::string deviceCredential;
 };
 
+struct SelfRegistration {
+  std::string mobile;
+  std::string password;
+  std::string qq;
+  std::string inviteCode;
+};
+
 // Mobile numbers as the client accepts them: 11 digits, "1" and then 3, 4, 5, 7 or 8.
 bool IsMobileNumber(std::string_view text);
 
@@ -63,10 +70,10 @@ class Accounts {
   // Creates the user and, for a company name not seen before, its organisation.
   User Add(const NewUser& user, std::int64_t now);
   // A user who signed up with a mobile number: a company of their own, still without name or
-  // certification, whose administrator (role 11) they are. inviteCode, when it is another user's
-  // mobile number, records that user as the inviter. nullopt when the number is registered.
-  std::optional<User> AddSelfRegistered(std::string_view mobile, std::string_view password,
-                                        std::string_view inviteCode, std::int64_t now);
+  // certification, whose administrator (role 11) they are. The invitation code, when it is
+  // another user's mobile number, records that user as the inviter. nullopt when the number is
+  // registered.
+  std::optional<User> AddSelfRegistered(const SelfRegistration& registration, std::int64_t now);
   // Throws HashingBusy when the server hashes as much as it may.
   void SetPassword(std::int64_t userId, std::string_view password);
   std::optional<User> FindByMobile(std::string_view mobile);

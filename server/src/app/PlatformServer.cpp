@@ -8,6 +8,7 @@
 #include "porttools/PortToolRoutes.h"
 #include "routes/LoginRoutes.h"
 #include "routes/OrderRoutes.h"
+#include "signup/SignupRoutes.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 
@@ -50,6 +51,7 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   routes::RegisterOrderRoutes(m_router, m_context);
   routes::RegisterUploadRoutes(m_router, m_context);
   lists::RegisterListRoutes(m_router, m_context);
+  signup::RegisterSignupRoutes(m_router, m_context);
   orderlife::RegisterOrderLifeRoutes(m_router, m_context);
   profile::RegisterProfileRoutes(m_router, m_context);
 }

@@ -1,10 +1,13 @@
 // `platform-server sms list` as an operator runs it.
+#include "../login/PageCipher.h"
 #include "../routes/ServerProcess.h"
 #include "app/DataFolder.h"
 #include "sms/OutboxSender.h"
 #include "store/Migrations.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace {
 
@@ -36,6 +39,46 @@ TEST(SmsCommandTest, ListsAllMessagesOrThoseOfOneNumberOldestFirst) {
 
   EXPECT_EQ(servertest::RunServerCommand({"sms", "send", "--data", data.string()}).exitCode, 2);
   EXPECT_EQ(servertest::RunServerCommand({"sms", "list", "--mobil", "1", "--data", data.string()}).exitCode, 2);
+}
+
+TEST(SmsCommandTest, ACodeReadWithTheCommandRegistersAndNeverReachesTheLog) {
+  servertest::TempFolder folder;
+  const auto data = folder.Path() / "data";
+  servertest::ServerProcess server(data);
+  auto client = server.Client();
+  const auto Call = [&client](const std::string& path, const httplib::Params& params) {
+    const auto reply = client.Get(path, params, httplib::Headers{});
+    EXPECT_TRUE(reply && reply->status == 200) << path;
+    return reply ? servertest::ParseJsonp(reply->body).value : nlohmann::json();
+  };
+  const std::string mobile = "15912345678";
+  ASSERT_EQ(Call("/restful/commonservice/sendSms", {{"type", "register"}, {"mobile", mobile}, {"callback", "cb"}})
+                ["returnCode"],
+            1);
+
+  const auto listed = servertest::RunServerCommand({"sms", "list", "--mobile", mobile, "--data", data.string()});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(listed.out, match, std::regex("验证码是(\\d{6})"))) << listed.out;
+  const auto code = match.str(1);
+
+  const auto key = Call("/restful/commonservice/getpubkeysjsonp", {{"callback", "cb"}});
+  const auto password = PageEncrypt(key["rsaModulus"].get<std::string>(), key["rsaPublicExponent"].get<std::string>(),
+                                    "Signup1!");
+  const auto reply = Call("/restful/regservice/wxstep1", {{"orgNature", "1001"},
+                                                          {"mobile", mobile},
+                                                          {"mobileVerifyNo", code},
+                                                          {"loginMobile", mobile},
+                                                          {"loginPwd", password},
+                                                          {"loginRePwd", password},
+                                                          {"inviteCode", ""},
+                                                          {"callback", "cb"}});
+  EXPECT_EQ(reply["returnCode"], 1) << reply;
+
+  ASSERT_EQ(server.Stop(), 0);
+  const auto log = server.Log();
+  EXPECT_NE(log.find("/restful/regservice/wxstep1"), std::string::npos) << log;
+  EXPECT_EQ(log.find(code), std::string::npos) << log;
 }
 
 }  // namespace
