@@ -1,6 +1,7 @@
 #include "http/Text.h"
 #include "signup/PasswordRule.h"
 #include "signup/SignupRoutes.h"
+#include "wallet/GiftRule.h"
 
 namespace server::signup {
 
@@ -76,7 +77,14 @@ nlohmann::json ChangeForgottenPassword(http::Call& call, Signup& signup) {
 }  // namespace
 
 void RegisterRecoveryRoutes(http::Router& router, const std::shared_ptr<Signup>& signup) {
-  router.Jsonp("/v/ajaxCheckMobile", [signup](http::Call& call) { return IssueTicket(call, *signup); });
+  // Two callers share this path: the recovery form sends a mobile number (and an always empty
+  // picture code), the recharge page sends no parameter at all and reads the gift rule.
+  router.Jsonp("/v/ajaxCheckMobile", [signup](http::Call& call) {
+    if (!call.HasParam("mobile")) {
+      return http::Ok(wallet::GiftRuleForPage(wallet::kRechargeGift));
+    }
+    return IssueTicket(call, *signup);
+  });
   router.Jsonp("/restful/regservice/checkPath", [signup](http::Call& call) { return CheckCode(call, *signup); });
   router.Jsonp("/restful/regservice/modifyForgetPwd",
                [signup](http::Call& call) { return ChangeForgottenPassword(call, *signup); });

@@ -117,4 +117,13 @@ TEST_F(RecoveryTest, UnknownOrStoppedNumbersHaveNoAccount) {
   EXPECT_EQ(Ticket(home)["returnCode"], -1);
 }
 
+TEST_F(RecoveryTest, ThePathWithoutAMobileNumberAnswersTheRechargeGiftRule) {
+  Browser browser(m_port);
+  const auto rule = browser.Get("/v/ajaxCheckMobile", {{"i", "0"}});
+  EXPECT_EQ(rule["returnCode"], 1);
+  EXPECT_DOUBLE_EQ(rule["result"]["rprate"].get<double>(), 0.1);
+  EXPECT_EQ(rule["result"]["rpmin"], 10000);
+  EXPECT_FALSE(browser.Has("drayko_recovery"));
+}
+
 }  // namespace
