@@ -1,13 +1,15 @@
 // End to end: an order placed through the client's wizard is moved by the operator through its
-// nine statuses; the first change comes as one desktop notification, the detail's track turns
-// green mark by mark, the statement exported from the client opens as a spreadsheet, and the
-// order is copied back into a new wizard.
-import { spawn } from 'node:child_process';
+// nine statuses; the first change comes as one desktop notification whose click brings the
+// window back from the tray with the order's detail, the detail's track turns green mark by
+// mark, the statement exported from the client opens as a spreadsheet, and the order is copied
+// back into a new wizard.
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
+import { binDir } from '../lib/client.mjs';
 import { openWizard, pick, startOrders, stopOrders, until } from '../orders/orders.mjs';
 import { fileKind, sheetRows } from './workbook.mjs';
 
@@ -51,23 +53,32 @@ async function waitFor(what, check, ms = 10000) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
+// Whether the client's main window is on screen (false while it is in the tray).
+function clientWindowShown() {
+  const ids = execFileSync('xdotool', ['search', '--class', 'drayko.exe'], { encoding: 'utf8' }).split('\n').filter(Boolean);
+  return ids.map((id) => execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' }))
+    .filter((info) => /Width: 1000\b/.test(info))
+    .some((info) => /Map State: IsViewable/.test(info));
+}
+
 describe('the life of an order', () => {
   let orders;
   let driver;
   let orderNo;
-  let monitor;
-  let notifications = '';
+  let desktop;
+  let told = '';
 
   before(async () => {
-    monitor = spawn('dbus-monitor', ['--session', "interface='org.freedesktop.Notifications',member='Notify'"]);
-    monitor.stdout.on('data', (chunk) => { notifications += chunk; });
+    desktop = spawn(join(binDir, 'notification_standin'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
+    desktop.stdout.on('data', (chunk) => { told += chunk; });
+    await waitFor('the notification service', () => told.startsWith('ready\n'));
     orders = await startOrders({ wallet: 100000 });
     driver = orders.driver;
   });
 
   after(async () => {
-    monitor?.kill();
     await stopOrders(orders);
+    desktop?.stdin.end();
   });
 
   it('is placed through the wizard', async () => {
@@ -105,15 +116,29 @@ describe('the life of an order', () => {
     await until(driver, "return $('#reriz_content_ul').is(':visible')", 'account centre');
   });
 
-  it('tells the first change of status once, by a desktop notification', async () => {
+  it('tells the first change of status once, by a desktop notification that brings the order back from the tray', async () => {
     assert.equal(await driver.executeScript('return Notification.permission'), 'granted');
     await pollNotices(driver);
     orders.server.command('order', 'advance', orderNo, '--status', '2');
     await pollNotices(driver);
     await pollNotices(driver);
-    const told = () => [...notifications.matchAll(/string "订单 (\S+) (\S+)"/g)].map(([, so, status]) => `${so} ${status}`);
-    await waitFor('the notification', () => told().length > 0);
-    assert.deepEqual(told(), ['CSQU3054383 已接收']);
+    const notices = () => [...told.matchAll(/^notify (\d+)\t(.*)\t/gm)].map(([, id, summary]) => ({ id, summary }));
+    await waitFor('the notification', () => notices().length > 0);
+    const [notice, ...more] = notices();
+    assert.equal(notice.summary, '订单 CSQU3054383 已接收');
+    assert.deepEqual(more, []);
+
+    await driver.executeScript("$('#queryprice_neworder, #reriz_content_ul').hide(); document.getElementById('ButtonMin').click();");
+    await waitFor('the window in the tray', () => clientWindowShown() === false);
+    await driver.executeScript(`window.__detailFilled = false;
+      const original = setOrderDetail;
+      window.setOrderDetail = function (result, key) { original(result, key); window.setOrderDetail = original; window.__detailFilled = key; };`);
+    desktop.stdin.write(`click ${notice.id}\n`);
+    await waitFor('the window back', () => clientWindowShown() === true);
+    await until(driver, "return window.__detailFilled === 'myzjhorderlist'", 'the detail from the notification');
+    assert.deepEqual(await driver.executeScript(`return [$('#span_detail_orderNo').text(), $('#reriz_content_ul').is(':visible'),
+      $('#myzjhorderdetail').is(':visible')]`), [orderNo, true, true]);
+    await waitFor('the notification closed', () => told.includes(`close ${notice.id}\n`));
   });
 
   it('turns the track green mark by mark as the operator advances it', async () => {
