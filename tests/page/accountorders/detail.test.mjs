@@ -140,7 +140,10 @@ describe('order detail', () => {
   it('offers the evaluation of a finished order from the order list and not from the statement list', async () => {
     operator('advance', orderNo, '--status', '9', '--container-no', 'CSQU3054383', '--seal-no', 'SEAL1');
     operator('charge', orderNo, '--fee', 'freight', '--amount', '900');
-    await listRequest(driver, 'myzjhorderlist', '/ordercenterlist/GetTailerList', "getRerizList('myzjhorderlist', 9, 1)");
+    const finished = await listRequest(driver, 'myzjhorderlist', '/ordercenterlist/GetTailerList', "$('#count9_a').click()");
+    assert.deepEqual(finished.slice(0, 3), [['ListType', '9'], ['pager.pageSize', '10'], ['pager.currentPage', '1']]);
+    assert.equal(await driver.executeScript(`return $("#myzjhorderlist a[id^='count']")
+      .filter(function () { return $(this).hasClass('color-blue'); }).map(function () { return this.id; }).get().join()`), 'count9_a');
     await openFromList(driver, 'myzjhorderlist', orderNo);
     assert.deepEqual(await shown(driver),
       { evaluate: true, copy: true, exportXls: false, track: true, page: 'myzjhorderdetail' });
