@@ -200,7 +200,10 @@ function toForgetPwd() {
 	showAccountForm_("reriz_forgetpwd_ul");
 }
 
+/* Once signed in, the account panel is no longer covered by the registration or recovery form
+   that led there. */
 function toDrayko() {
+	$(".reriz_register_ul, .reriz_forgetpwd_ul").hide();
 	$(".reriz_content_ul").show();
 }
 
