@@ -1,5 +1,6 @@
 // Registration, recovery and the password change against the stand-in server: codes read from
-// its outbox as an operator would, and the sign-in that follows.
+// its outbox as an operator would, the sign-in that follows, and the forms the rate query's links
+// ask for.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -34,6 +35,22 @@ describe('registration, recovery and password change', () => {
   });
   after(async () => {
     await stopSignup(session ?? {});
+  });
+
+  test('the rate query\'s links keep the form they ask for when the session check answers', async () => {
+    // The box is the one a rate query shows to a user who is not signed in.
+    for (const [link, form] of [['#register_button', '#reriz_register_ul'], ['.login_forget', '#reriz_forgetpwd_ul']]) {
+      await driver.executeScript("document.getElementById('a_queryprice_htm').click();");
+      await driver.executeScript("$('#queryprice_login, #queryprice_sheld_div').show();");
+      await takeRequests(driver);
+      await click(driver, `#queryprice_login ${link}`);
+      await until(driver, `return performance.getEntriesByType('resource').some((e) => /get\\.user\\.session/.test(e.name))`,
+        'session check');
+      await driver.sleep(500);
+      assert.equal(await shown(driver, form), true, link);
+      assert.equal(await shown(driver, '#reriz_login_ul'), false, link);
+      assert.equal(await driver.executeScript("return $('.menu_selected a').attr('id')"), 'a_reriz_htm');
+    }
   });
 
   test('a code from the outbox registers the number and signs in', async () => {

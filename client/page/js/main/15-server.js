@@ -292,8 +292,8 @@ function setUserSession(reply, context) {
 		autoLoginTried_ = true;
 		autoLoginRunningSince_ = Date.now();
 		autoLogin_(context);
-	} else if (context === "reriz" && hasFunction_("toLogin")) {
-		toLogin();
+	} else if (context === "reriz" && hasFunction_("toLoginUnlessAsked_")) {
+		toLoginUnlessAsked_();
 	}
 }
 

@@ -98,7 +98,7 @@ function passwordSignedIn_(reply, context) {
 function tokenSignedIn_(reply, context) {
 	if (!reply.success) {
 		if (context === "reriz") {
-			toLogin();
+			toLoginUnlessAsked_();
 		}
 		return;
 	}
@@ -147,7 +147,7 @@ function autoLogin_(context) {
 			return;
 		}
 		if (reply.returnCode == 0) {
-			toLogin();
+			toLoginUnlessAsked_();
 		} else if (reply.wxssotoken) {
 			login2(2, loginId, reply.wxssotoken, context);
 		}
@@ -190,6 +190,19 @@ function showAccountForm_(shown) {
 function toLogin() {
 	isonline_ = 0;
 	showAccountForm_("reriz_login_ul");
+}
+
+/* The sign-in form as the outcome of a session check or an automatic sign-in, but not over the
+   registration or recovery form the user has just asked for: the rate query's links to them open
+   the account centre, whose session check answers after the form is shown. */
+function toLoginUnlessAsked_() {
+	if ($(".reriz_register_ul, .reriz_forgetpwd_ul").filter(function () {
+		return $(this).css("display") !== "none";
+	}).length) {
+		isonline_ = 0;
+		return;
+	}
+	toLogin();
 }
 
 function toRegister() {
