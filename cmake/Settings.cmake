@@ -6,3 +6,30 @@ set(DRAYKO_CHAT_URL "http://127.0.0.1:8848/zs1/chat.htm" CACHE STRING "Online-ch
 set(DRAYKO_ICONFONT_URL "http://127.0.0.1:8848/iconfont/iconfont.css" CACHE STRING "Icon-font style sheet of the page")
 set(DRAYKO_UPDATE_URL "http://127.0.0.1:8848/update/update.ini" CACHE STRING "Address of the updater's version file")
 set(DRAYKO_FRAME_SITES "" CACHE STRING "Further outside sites (scheme://host[:port], separated by ;) that the page's frames may show")
+
+# Outside sites of the port tools (scheme://host[:port], no path; the page appends its pages).
+# The defaults are placeholders under the reserved .example names and documentation addresses:
+# a deployment sets the real sites.
+set(DRAYKO_SITE_TRACKING "http://tracking.example" CACHE STRING "Logistics tracking service: sea, terminal, customs and air tracking, port areas")
+set(DRAYKO_TRACKING_SEA_ID "drayko-sea" CACHE STRING "The platform's account id (companyid) at the tracking service for its sea page")
+set(DRAYKO_TRACKING_ID "drayko" CACHE STRING "The platform's account id (companyid) at the tracking service for its terminal, customs and air pages")
+set(DRAYKO_SITE_HSCODE "http://hscode.example" CACHE STRING "HS tariff-code lookup site")
+set(DRAYKO_SITE_SCHEDULE "https://schedule.example" CACHE STRING "Carriers' sailing-schedule search")
+set(DRAYKO_SITE_TRADE "http://trade.example" CACHE STRING "Foreign-trade practice portal")
+set(DRAYKO_SITE_CREDIT "http://credit.example" CACHE STRING "Enterprise credit information publicity system")
+set(DRAYKO_SITE_PARCEL "https://parcel.example" CACHE STRING "Express-parcel tracking site")
+set(DRAYKO_SITE_VIOLATION "http://violation.example" CACHE STRING "Vehicle traffic-violation query site")
+set(DRAYKO_SITE_PROVINCIAL_VIOLATION "http://192.0.2.10" CACHE STRING "Provincial traffic-violation query site")
+set(DRAYKO_SITE_YICT "http://yict.example" CACHE STRING "YICT container terminal's public query site (opened in the desktop browser)")
+set(DRAYKO_SITE_DCB "http://dcb.example" CACHE STRING "DCB container terminal's public container information site")
+set(DRAYKO_SITE_EDI "http://edi.example" CACHE STRING "Port EDI service (customs trip confirmation)")
+set(DRAYKO_SITE_SHIPTRACK "http://shiptrack.example" CACHE STRING "Ship-positioning site")
+set(DRAYKO_SITE_QUOTES "http://quotes.example" CACHE STRING "Financial portal's foreign-exchange quotes")
+set(DRAYKO_SITE_TRADEMARK "http://192.0.2.20" CACHE STRING "Trademark search service")
+set(DRAYKO_SITE_BOOKING "https://booking.example:8443" CACHE STRING "Carrier's booking lookup (home panel)")
+# The port tools' sites that the page shows in its frames (all but the YICT site, which opens in
+# the desktop browser).
+set(DRAYKO_TOOL_FRAME_SITES ${DRAYKO_SITE_TRACKING} ${DRAYKO_SITE_HSCODE} ${DRAYKO_SITE_SCHEDULE} ${DRAYKO_SITE_TRADE}
+    ${DRAYKO_SITE_CREDIT} ${DRAYKO_SITE_PARCEL} ${DRAYKO_SITE_VIOLATION} ${DRAYKO_SITE_PROVINCIAL_VIOLATION}
+    ${DRAYKO_SITE_DCB} ${DRAYKO_SITE_EDI} ${DRAYKO_SITE_SHIPTRACK} ${DRAYKO_SITE_QUOTES} ${DRAYKO_SITE_TRADEMARK}
+    ${DRAYKO_SITE_BOOKING})
