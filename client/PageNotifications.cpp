@@ -11,6 +11,9 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kAppName = "drayko";
 // The action a notification service invokes for a click on the notification itself.
 constexpr const char* kDefaultAction = "default";
+// Marks on a page notification: the id the service gave it, and a close before that id came.
+constexpr const char* kDesktopId = "drayko-desktop-id";
+constexpr const char* kClosedEarly = "drayko-closed-early";
 
 struct ShowContext {
   PageNotifications* owner;
@@ -100,6 +103,18 @@ void PageNotifications::Show(WebKitNotification* notification) {
     std::fprintf(stderr, "drayko.exe: %s\n", webkit_notification_get_title(notification));
     return;
   }
+  // The page may close the notification before the service has named it.
+  g_signal_connect(notification, "closed", G_CALLBACK(+[](WebKitNotification* closed, gpointer self) {
+                     const guint32 id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(closed), kDesktopId));
+                     if (id == 0) {
+                       g_object_set_data(G_OBJECT(closed), kClosedEarly, GINT_TO_POINTER(1));
+                       return;
+                     }
+                     auto* owner = static_cast<PageNotifications*>(self);
+                     owner->CloseOnDesktop(id);
+                     owner->Forget(id);
+                   }),
+                   this);
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", kDefaultAction);
@@ -119,6 +134,8 @@ void PageNotifications::Show(WebKitNotification* notification) {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
         if (reply == nullptr) {
+          // Only the pointer is compared: the owner may be gone when the call was cancelled.
+          g_signal_handlers_disconnect_by_data(context->notification.get(), context->owner);
           if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
             std::fprintf(stderr, "drayko.exe: no desktop notification: %s\n", error->message);
           g_error_free(error);
@@ -132,19 +149,20 @@ void PageNotifications::Show(WebKitNotification* notification) {
       context);
 }
 
-// A notification the page closes leaves the desktop too.
 void PageNotifications::Shown(guint32 id, WebKitNotification* notification) {
+  if (g_object_get_data(G_OBJECT(notification), kClosedEarly) != nullptr) {
+    g_signal_handlers_disconnect_by_data(notification, this);
+    CloseOnDesktop(id);
+    return;
+  }
+  g_object_set_data(G_OBJECT(notification), kDesktopId, GUINT_TO_POINTER(id));
   m_shown[id].reset(WEBKIT_NOTIFICATION(g_object_ref(notification)));
-  g_object_set_data(G_OBJECT(notification), "drayko-desktop-id", GUINT_TO_POINTER(id));
-  g_signal_connect(notification, "closed", G_CALLBACK(+[](WebKitNotification* closed, gpointer self) {
-                     auto* owner = static_cast<PageNotifications*>(self);
-                     const guint32 desktopId = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(closed), "drayko-desktop-id"));
-                     g_dbus_connection_call(owner->m_bus.get(), kService, kPath, kService, "CloseNotification",
-                                            g_variant_new("(u)", desktopId), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                                            nullptr, nullptr, nullptr);
-                     owner->Forget(desktopId);
-                   }),
-                   this);
+}
+
+// A notification the page closes leaves the desktop too.
+void PageNotifications::CloseOnDesktop(guint32 id) {
+  g_dbus_connection_call(m_bus.get(), kService, kPath, kService, "CloseNotification", g_variant_new("(u)", id),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
 void PageNotifications::OnAction(guint32 id, const char* action) {

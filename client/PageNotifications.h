@@ -27,6 +27,7 @@ class PageNotifications {
   void GrantPageOrigin();
   void Show(WebKitNotification* notification);
   void Shown(guint32 id, WebKitNotification* notification);
+  void CloseOnDesktop(guint32 id);
   void OnAction(guint32 id, const char* action);
   void Forget(guint32 id);
   static gboolean OnPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
