@@ -6,6 +6,7 @@
 #include "app/UserCommand.h"
 #include "orderlife/OrderLifeCommand.h"
 #include "orders/OrderCommand.h"
+#include "wallet/WalletCommand.h"
 #include "profile/CompanyCommand.h"
 #include "porttools/TerminalCommand.h"
 #include "sms/SmsCommand.h"
@@ -25,7 +26,8 @@ namespace {
 constexpr const char* kHelp =
     "usage: platform-server [--listen HOST:PORT] [--public-host HOST[:PORT]] [--data DIR]\n"
     "       platform-server user add|list ...   (see platform-server user --help)\n"
-    "       platform-server wallet credit ...   (see platform-server wallet --help)\n"
+    "       platform-server wallet credit|transfers|approve|reject ...  (see platform-server wallet --help)\n"
+    "       platform-server payment confirm TRADE ...  (see platform-server payment --help)\n"
     "       platform-server order list ...      (see platform-server order --help)\n"
     "       platform-server order advance|cancel|charge|settle ORDER_NO ...  (see platform-server order advance --help)\n"
     "       platform-server fill orders ...     (see platform-server fill --help)\n"
@@ -110,7 +112,10 @@ int main(int argc, char** argv) {
       return server::app::RunUserCommand({args.begin() + 1, args.end()}, std::cin, std::cout, std::cerr);
     }
     if (!args.empty() && args.front() == "wallet") {
-      return server::orders::RunWalletCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+      return server::wallet::RunWalletCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    }
+    if (!args.empty() && args.front() == "payment") {
+      return server::wallet::RunPaymentCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
     if (!args.empty() && args.front() == "fill") {
       return server::app::RunFillCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

@@ -11,6 +11,7 @@
 #include "signup/SignupRoutes.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
+#include "wallet/WalletRoutes.h"
 
 #include <cstdio>
 
@@ -53,6 +54,7 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   lists::RegisterListRoutes(m_router, m_context);
   signup::RegisterSignupRoutes(m_router, m_context);
   orderlife::RegisterOrderLifeRoutes(m_router, m_context);
+  wallet::RegisterWalletRoutes(m_router, m_context);
   profile::RegisterProfileRoutes(m_router, m_context);
 }
 

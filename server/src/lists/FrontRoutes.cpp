@@ -2,7 +2,7 @@
 // statistics by port area and by month.
 #include "lists/ListRequest.h"
 #include "lists/ListRoutes.h"
-#include "orders/OrderStore.h"
+#include "wallet/Ledger.h"
 
 #include <algorithm>
 #include <array>
@@ -34,13 +34,14 @@ constexpr int kShortestHistory = 5;
 
 json Front(http::Call& call, routes::Context& context) {
   const auto user = routes::RequireUser(call, context);
-  const auto balance = orders::WalletBalance(context.db, user.organisationId);
+  const auto balance = wallet::Balance(context.db, user.organisationId);
   const auto lock = context.db.Lock();
   auto points = context.db.Prepare(
       "SELECT balance_after FROM bonus_entries WHERE user_id = ?1 ORDER BY created_at DESC, id DESC LIMIT 1");
   points.BindAll(user.id);
   const std::int64_t pointBalance = points.Step() ? points.Int(0) : 0;
-  return http::Ok({{"wallet", {{"totalAmount", balance}}}, {"bonusPoint", {{"totalNum", pointBalance}}}});
+  return http::Ok(
+      {{"wallet", {{"totalAmount", wallet::YuanNumber(balance)}}}, {"bonusPoint", {{"totalNum", pointBalance}}}});
 }
 
 json TerminalCounts(store::Database& db, std::int64_t organisationId) {

@@ -121,6 +121,26 @@ void Conditions::BindTo(store::Statement& statement) const {
   }
 }
 
+nlohmann::json PagedList(store::Database& db, const routes::Paging& paging, const std::string& columns,
+                         const std::string& from, const Conditions& where, const std::string& order,
+                         const RowReader& read) {
+  const auto lock = db.Lock();
+  auto count = db.Prepare("SELECT COUNT(*) " + from + " WHERE " + where.Sql());
+  where.BindTo(count);
+  count.Step();
+  const auto total = count.Int(0);
+  const auto next = where.Count() + 1;
+  auto rows = db.Prepare("SELECT " + columns + " " + from + " WHERE " + where.Sql() + " ORDER BY " + order +
+                         " LIMIT ?" + std::to_string(next) + " OFFSET ?" + std::to_string(next + 1));
+  where.BindTo(rows);
+  rows.Bind(next, paging.pageSize).Bind(next + 1, paging.Offset());
+  nlohmann::json result = nlohmann::json::array();
+  while (rows.Step()) {
+    result.push_back(read(rows));
+  }
+  return routes::ListReply(std::move(result), total, paging);
+}
+
 std::int64_t DayStart(std::string_view day) {
   return UtcSeconds(std::chrono::sys_days(*DayOf(day))) - kPlatformUtcOffset;
 }

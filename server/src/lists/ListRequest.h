@@ -1,9 +1,11 @@
 #pragma once
 
 #include "http/Jsonp.h"
+#include "routes/Lists.h"
 #include "store/Database.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -53,6 +55,13 @@ class Conditions {
   std::string m_sql;
   std::vector<Value> m_values;
 };
+
+// One page of "SELECT <columns> <from> WHERE <where> ORDER BY <order>" as a list reply, with the
+// count of all rows; each row read into JSON by read.
+using RowReader = std::function<nlohmann::json(const store::Statement&)>;
+nlohmann::json PagedList(store::Database& db, const routes::Paging& paging, const std::string& columns,
+                         const std::string& from, const Conditions& where, const std::string& order,
+                         const RowReader& read);
 
 // Seconds since the epoch of the start of a day yyyy-mm-dd in the platform's local time, and of
 // the start of the day after it.

@@ -2,6 +2,7 @@
 
 #include "orderlife/OrderStatus.h"
 #include "orders/OrderRecord.h"
+#include "wallet/Ledger.h"
 
 #include <regex>
 
@@ -161,6 +162,8 @@ void CancelOrder(Database& db, const std::string& orderNo, std::int64_t now) {
   const auto order = FindOrder(db, orderNo);
   RefuseEnded(orderNo, order);
   ChangeStatus(db, order.id, kCancelled, now);
+  // What the wallet paid for the order goes back with the cancellation.
+  wallet::RefundOrder(db, order.id, now);
   transaction.Commit();
 }
 

@@ -7,15 +7,12 @@
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 
-#include <charconv>
 #include <iostream>
 
 namespace server::orders {
 
 namespace {
 
-constexpr const char* kWalletUsage =
-    "usage: platform-server wallet credit --company NAME --amount YUAN [--note TEXT] [--data DIR]\n";
 constexpr const char* kOrderUsage = "usage: platform-server order list [--data DIR]\n";
 
 std::filesystem::path DataFolderOf(const app::Arguments& arguments) {
@@ -26,33 +23,6 @@ std::filesystem::path DataFolderOf(const app::Arguments& arguments) {
 void PrepareStore(store::Database& db) {
   store::Migrate(db);
   store::Seed(db, SystemNow());
-}
-
-int CreditCommand(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
-  const auto unknown = arguments.Unknown({"company", "amount", "note", "data"});
-  if (!unknown.empty() || !arguments.Value("company") || !arguments.Value("amount")) {
-    err << (unknown.empty() ? "--company and --amount are required\n" : "unknown option --" + unknown.front() + "\n")
-        << kWalletUsage;
-    return 2;
-  }
-  const auto amountText = *arguments.Value("amount");
-  Amount amount = 0;
-  const auto [end, error] = std::from_chars(amountText.data(), amountText.data() + amountText.size(), amount);
-  if (error != std::errc() || end != amountText.data() + amountText.size() || amount <= 0 || amount > kMaxAmount) {
-    err << "--amount must be a positive whole number of yuan up to " << kMaxAmount << "\n";
-    return 2;
-  }
-  store::Database db(app::PrepareDataFolder(DataFolderOf(arguments)));
-  PrepareStore(db);
-  try {
-    const Amount balance = CreditWallet(db, *arguments.Value("company"), amount,
-                                     arguments.Value("note").value_or("operator credit"), SystemNow());
-    out << "credited " << amount << " to " << *arguments.Value("company") << ", balance " << balance << "\n";
-    return 0;
-  } catch (const OrderError& refused) {
-    err << "wallet not credited: " << refused.what() << "\n";
-    return 1;
-  }
 }
 
 int ListCommand(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
@@ -93,10 +63,6 @@ int Run(const std::vector<std::string>& args, const char* word, const char* usag
 }
 
 }  // namespace
-
-int RunWalletCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return Run(args, "credit", kWalletUsage, CreditCommand, out, err);
-}
 
 int RunOrderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return Run(args, "list", kOrderUsage, ListCommand, out, err);

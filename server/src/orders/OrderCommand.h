@@ -6,9 +6,8 @@
 
 namespace server::orders {
 
-// `platform-server wallet credit ...` and `platform-server order list ...` for people running the
-// stand-in. args are the words after "wallet" or "order". Returns the process exit code.
-int RunWalletCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `platform-server order list ...` for people running the stand-in. args are the words after
+// "order". Returns the process exit code.
 int RunOrderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace server::orders

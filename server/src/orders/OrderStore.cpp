@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "catalogue/PriceModel.h"
 #include "orders/OrderDigest.h"
+#include "wallet/Ledger.h"
 
 #include <cstdio>
 #include <ctime>
@@ -170,28 +171,6 @@ Amount CheckedProduct(Amount a, Amount b) {
   return product;
 }
 
-Amount BalanceLocked(Database& db, std::int64_t organisationId) {
-  auto statement = db.Prepare("SELECT balance FROM wallets WHERE organisation_id = ?1");
-  statement.BindAll(organisationId);
-  return statement.Step() ? statement.Int(0) : 0;
-}
-
-void ChangeBalance(Database& db, std::int64_t organisationId, Amount amount, const char* kind,
-                   std::optional<std::int64_t> orderId, const std::string& note, std::int64_t now) {
-  const Amount after = CheckedSum(BalanceLocked(db, organisationId), amount);
-  db.Prepare(
-        "INSERT INTO wallets(organisation_id, balance, updated_at) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT(organisation_id) DO UPDATE SET balance = excluded.balance, updated_at = excluded.updated_at")
-      .BindAll(organisationId, after, now)
-      .Run();
-  auto entry = db.Prepare(
-      "INSERT INTO wallet_entries(organisation_id, amount, balance_after, kind, order_id, note, created_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  entry.BindAll(organisationId, amount, after, kind);
-  BindOptionalId(entry, 5, orderId);
-  entry.Bind(6, note).Bind(7, now).Run();
-}
-
 // The order placed moments before under the same form id with the same content, if any.
 std::optional<PlacedOrder> RecentSameOrder(Database& db, std::int64_t organisationId, const std::string& formId,
                                            const std::string& digest, std::int64_t now) {
@@ -276,8 +255,8 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
   }
 
   if (order.payType == 0) {
-    const Amount left = CheckedSum(BalanceLocked(db, user.organisationId), -total);
-    if (left < kWalletDeposit) {
+    const wallet::Fen left = wallet::BalanceLocked(db, user.organisationId) - total * 100;
+    if (left < kWalletDeposit * 100) {
       throw OrderError(left >= 0 ? "钱包余额不够支付，请先充值(需要留200元押金)" : "钱包余额不够支付，请先充值");
     }
   }
@@ -339,40 +318,11 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
       .BindAll(orderId, user.id, now)
       .Run();
   if (order.payType == 0) {
-    ChangeBalance(db, user.organisationId, -total, "order", orderId, orderNo, now);
+    wallet::Post(db, {user.organisationId, wallet::BargainType::Payment, orderNo, "拖车订单付款", -total * 100, orderId},
+                 now);
   }
   transaction.Commit();
   return {orderId, orderNo, total};
-}
-
-Amount WalletBalance(Database& db, std::int64_t organisationId) {
-  const auto lock = db.Lock();
-  return BalanceLocked(db, organisationId);
-}
-
-Amount CreditWallet(Database& db, const std::string& companyName, Amount amount, const std::string& note,
-                    std::int64_t now) {
-  if (amount <= 0) {
-    throw OrderError("the amount must be a positive number of yuan");
-  }
-  if (amount > kMaxAmount) {
-    throw OrderError("the amount is larger than a wallet can hold");
-  }
-  const auto lock = db.Lock();
-  store::Transaction transaction(db);
-  auto company = db.Prepare("SELECT id FROM organisations WHERE name = ?1");
-  company.BindAll(companyName);
-  if (!company.Step()) {
-    throw OrderError("no company named " + companyName);
-  }
-  const auto organisationId = company.Int(0);
-  if (BalanceLocked(db, organisationId) > kMaxAmount - amount) {
-    throw OrderError("the balance would pass what a wallet can hold");
-  }
-  ChangeBalance(db, organisationId, amount, "credit", std::nullopt, note, now);
-  const Amount balance = BalanceLocked(db, organisationId);
-  transaction.Commit();
-  return balance;
 }
 
 std::vector<OrderSummary> ListOrders(Database& db) {

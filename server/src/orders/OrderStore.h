@@ -10,12 +10,12 @@
 
 namespace server::orders {
 
-// Amounts are whole yuan in 64 bits, bounded by the largest whole number the page reads exactly
+// Order amounts are whole yuan in 64 bits, bounded by the largest whole number the page reads exactly
 // (2^53 - 1); the store refuses anything beyond it as well.
 using Amount = std::int64_t;
 inline constexpr Amount kMaxAmount = 9007199254740991;
 
-// What a company must keep in its wallet after paying an order from it.
+// What a company must keep in its wallet after paying an order from it, in yuan.
 inline constexpr Amount kWalletDeposit = 200;
 
 // How long an order sent again under the same form id with the same content is answered with the
@@ -46,15 +46,6 @@ struct OrderSummary {
 // transaction, together with the wallet payment. The user must be a certified shipper. The same
 // order sent again within kRepeatWindowSeconds answers the first one and charges nothing.
 PlacedOrder PlaceOrder(store::Database& db, const accounts::User& user, const OrderRequest& order, std::int64_t now);
-
-// The company's wallet balance in yuan (0 for a company that never had one).
-Amount WalletBalance(store::Database& db, std::int64_t organisationId);
-
-// Adds a positive amount to the wallet of the company with this name; returns the new balance.
-// Throws OrderError for an unknown company, an amount that is not positive, or a balance that
-// would pass kMaxAmount.
-Amount CreditWallet(store::Database& db, const std::string& companyName, Amount amount, const std::string& note,
-                    std::int64_t now);
 
 // Every order, newest first.
 std::vector<OrderSummary> ListOrders(store::Database& db);

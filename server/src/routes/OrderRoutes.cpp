@@ -3,6 +3,7 @@
 #include "orders/OrderRecord.h"
 #include "orders/OrderStore.h"
 #include "store/EmbeddedFiles.h"
+#include "wallet/Ledger.h"
 
 #include <algorithm>
 #include <charconv>
@@ -104,7 +105,7 @@ void RegisterOrderRoutes(http::Router& router, Context& context) {
 
   router.Jsonp("/assitantapi/get.orgwallet.list.jsonp", [&context](http::Call& call) {
     const auto user = RequireUser(call, context);
-    return http::Ok({{"totalAmount", orders::WalletBalance(context.db, user.organisationId)},
+    return http::Ok({{"totalAmount", wallet::YuanNumber(wallet::Balance(context.db, user.organisationId))},
                      {"deposit", orders::kWalletDeposit}});
   });
 

@@ -49,8 +49,9 @@ class ListRoutes : public ::testing::Test {
     server::lists::FillOrders(*s_db, s_own.userId, kOwnOrders, kNow);
     server::lists::FillOrders(*s_db, s_other.userId, kOtherOrders, kNow);
     for (const auto& account : {s_own, s_other}) {
-      Execute("INSERT INTO wallet_entries(organisation_id, amount, balance_after, kind, note, created_at) VALUES "
-              "(?1, 5000, 5000, 'credit', 'operator credit', ?2), (?1, -800, 4200, 'order', '订单付款', ?3)",
+      Execute("INSERT INTO wallet_entries(organisation_id, bargain_type, bargain_no, content, amount_fen, "
+              "balance_after_fen, created_at) VALUES (?1, 3, '', 'operator credit', 500000, 500000, ?2), "
+              "(?1, 1, 'DK20261129000001', '订单付款', -80000, 420000, ?3)",
               account.companyId, kNow - 10 * 86400, kNow - 86400);
       Execute("INSERT INTO usual_addresses(organisation_id, factory_name, contact_person, contact_mobile, "
               "factory_address, created_by, created_at, updated_at) VALUES (?1, ?2, '王五', '13800138000', '福中路1号', "
@@ -182,8 +183,8 @@ TEST_F(ListRoutes, EveryListHoldsOnlyTheSignedInCompanysOrUsersRows) {
     EXPECT_EQ(seen, list.ownTotal);
   }
   // The wallet entries of the two companies look alike; the other company's balance moves alone.
-  Execute("INSERT INTO wallet_entries(organisation_id, amount, balance_after, kind, note, created_at) VALUES "
-          "(?1, 1, 4201, 'credit', 'elsewhere', ?2)",
+  Execute("INSERT INTO wallet_entries(organisation_id, bargain_type, bargain_no, content, amount_fen, "
+          "balance_after_fen, created_at) VALUES (?1, 3, '', 'elsewhere', 100, 420100, ?2)",
           s_other.companyId, kNow);
   const auto wallet = Get("/api/get.wallet.list", Page(1), s_own);
   EXPECT_EQ(wallet.at("pageInfo").at("total"), 2);
@@ -349,9 +350,9 @@ TEST_F(ListRoutes, WalletAndPointDaysAreThePlatformsLocalDays) {
   const auto payments = Get("/api/get.wallet.list", With(Page(1), "search.bargainTypeId", "1"), s_own);
   ASSERT_EQ(payments.at("result").size(), 1u);
   EXPECT_EQ(payments.at("result")[0].at("bargainTypeName"), "付款");
-  EXPECT_EQ(payments.at("result")[0].at("outgoings"), 800);
+  EXPECT_EQ(payments.at("result")[0].at("outgoings"), "800.00");
   EXPECT_EQ(payments.at("result")[0].at("incomings"), "");
-  EXPECT_EQ(payments.at("result")[0].at("balance"), 4200);
+  EXPECT_EQ(payments.at("result")[0].at("balance"), "4200.00");
   EXPECT_EQ(payments.at("result")[0].at("createDate"), "2026-11-29 08:53:20");
   const auto points = Get("/api/get.bonus.detail.list", With(With(Page(1), "search.bonusDate", "2026-11-29"),
                                                            "search.bonusDateEnd", "2026-11-29"), s_own);
@@ -360,15 +361,15 @@ TEST_F(ListRoutes, WalletAndPointDaysAreThePlatformsLocalDays) {
 }
 
 TEST_F(ListRoutes, WelcomeFiguresAreTheCompanysWalletAndTheUsersPoints) {
-  Execute("INSERT INTO wallets(organisation_id, balance, updated_at) VALUES (?1, 4200, ?2) "
-          "ON CONFLICT(organisation_id) DO UPDATE SET balance = 4200",
+  Execute("INSERT INTO wallets(organisation_id, balance_fen, updated_at) VALUES (?1, 420050, ?2) "
+          "ON CONFLICT(organisation_id) DO UPDATE SET balance_fen = 420050",
           s_own.companyId, kNow);
   const auto front = Get("/api/get.reriz.front", {{"i", "0"}}, s_own);
   ASSERT_EQ(front.value("returnCode", -1), 1) << front.dump();
-  EXPECT_EQ(front.at("result").at("wallet").at("totalAmount"), 4200);
+  EXPECT_EQ(front.at("result").at("wallet").at("totalAmount").dump(), "4200.5");
   EXPECT_EQ(front.at("result").at("bonusPoint").at("totalNum"), 12);
   const auto workmate = Get("/api/get.reriz.front", {{"i", "0"}}, s_workmate);
-  EXPECT_EQ(workmate.at("result").at("wallet").at("totalAmount"), 4200);
+  EXPECT_EQ(workmate.at("result").at("wallet").at("totalAmount").dump(), "4200.5");
   EXPECT_EQ(workmate.at("result").at("bonusPoint").at("totalNum"), 0);
   EXPECT_EQ(Get("/api/get.reriz.front", {{"i", "0"}}, Account{}).value("returnCode", -1), 0);
 }

@@ -3,6 +3,7 @@
 
 #include "orders/OrderCommand.h"
 #include "orders/OrderRecord.h"
+#include "wallet/WalletCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -54,16 +55,16 @@ TEST(OrderCommands, CreditAndListThroughTheOperatorCommands) {
     data = server.Data().string();
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(server::orders::RunWalletCommand({"credit", "--company", company, "--amount", "4000", "--data", data}, out,
+    EXPECT_EQ(server::wallet::RunWalletCommand({"credit", "--company", company, "--amount", "4000", "--data", data}, out,
                                               err),
               0)
         << err.str();
-    EXPECT_EQ(out.str(), "credited 4000 to 命令测试公司, balance 4000\n");
+    EXPECT_EQ(out.str(), "credited 4000.00 to 命令测试公司, balance 4000.00\n");
     std::ostringstream refused;
-    EXPECT_EQ(server::orders::RunWalletCommand({"credit", "--company", "无此公司", "--amount", "1", "--data", data}, out,
+    EXPECT_EQ(server::wallet::RunWalletCommand({"credit", "--company", "无此公司", "--amount", "1", "--data", data}, out,
                                               refused),
               1);
-    EXPECT_EQ(server::orders::RunWalletCommand({"credit", "--company", company, "--amount", "-5", "--data", data}, out,
+    EXPECT_EQ(server::wallet::RunWalletCommand({"credit", "--company", company, "--amount", "-5", "--data", data}, out,
                                               refused),
               2);
     std::ostringstream list;

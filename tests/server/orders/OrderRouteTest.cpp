@@ -3,6 +3,7 @@
 #include "OrderServer.h"
 
 #include "orders/OrderStore.h"
+#include "wallet/Ledger.h"
 
 #include "store/Database.h"
 
@@ -72,8 +73,9 @@ class OrderRoutes : public ::testing::Test {
 
   int Total() const { return 2 * m_quote.at("20GP") + m_quote.at("40HQ"); }
 
+  // Credits whole yuan.
   void Credit(std::int64_t amount, const std::string& company = kCompany) {
-    server::orders::CreditWallet(m_server.Db(), company, amount, "test", kNow);
+    server::wallet::CreditCompany(m_server.Db(), company, amount * 100, "test", kNow);
   }
 
   std::int64_t Count(const std::string& table) {
@@ -82,8 +84,9 @@ class OrderRoutes : public ::testing::Test {
     return statement.Int(0);
   }
 
+  // The balance in fen.
   std::int64_t Balance(const std::string& mobile = kShipper) {
-    return server::orders::WalletBalance(m_server.Db(), m_server.CompanyOf(mobile));
+    return server::wallet::Balance(m_server.Db(), m_server.CompanyOf(mobile));
   }
 
   OrderServer m_server;
@@ -164,10 +167,11 @@ TEST_F(OrderRoutes, WalletOrderIsStoredWholeAndPaid) {
   EXPECT_EQ(Count("order_status_history"), 1);
   EXPECT_EQ(Count("order_fees"), 1);
   EXPECT_EQ(Count("usual_addresses"), 1);
-  EXPECT_EQ(Balance(), 1000);
-  auto entry = m_server.Db().Prepare("SELECT amount, order_id FROM wallet_entries WHERE kind = 'order'");
+  EXPECT_EQ(Balance(), 1000 * 100);
+  auto entry = m_server.Db().Prepare("SELECT amount_fen, order_id, bargain_no FROM wallet_entries WHERE bargain_type = 1");
   ASSERT_TRUE(entry.Step());
-  EXPECT_EQ(entry.Int(0), -Total());
+  EXPECT_EQ(entry.Int(0), -Total() * 100);
+  EXPECT_EQ(entry.Text(2), orderNo);
   EXPECT_EQ(entry.Int(1), orderId);
 }
 
@@ -182,12 +186,12 @@ TEST_F(OrderRoutes, WalletPaymentKeepsTheDeposit) {
     OrderServer server;
     const auto cookie = server.SignedIn(kShipper, kCompany);
     if (Total() + c.extra > 0) {
-      server::orders::CreditWallet(server.Db(), kCompany, Total() + c.extra, "test", kNow);
+      server::wallet::CreditCompany(server.Db(), kCompany, (Total() + c.extra) * 100, "test", kNow);
     }
     const auto reply = server.Get("/amdorder/GenConsignationOrder", Order(c.payType), cookie);
     EXPECT_EQ(reply.at("returnCode"), c.placed ? 1 : 0) << c.extra << " " << reply.dump();
     const int expected = c.placed && c.payType == 0 ? c.extra : std::max(0, Total() + c.extra);
-    EXPECT_EQ(server::orders::WalletBalance(server.Db(), server.CompanyOf(kShipper)), expected) << c.extra;
+    EXPECT_EQ(server::wallet::Balance(server.Db(), server.CompanyOf(kShipper)), expected * 100) << c.extra;
   }
 }
 
@@ -241,7 +245,7 @@ TEST_F(OrderRoutes, RefusedOrdersStoreNothing) {
   EXPECT_EQ(Count("orders"), 0);
   EXPECT_EQ(Count("order_addresses"), 0);
   EXPECT_EQ(Count("usual_addresses"), 0);
-  EXPECT_EQ(Balance(), 100000);
+  EXPECT_EQ(Balance(), 100000 * 100);
 }
 
 // A usual address belongs to its company: another company can neither read it nor order with it.
@@ -262,7 +266,7 @@ TEST_F(OrderRoutes, UsualAddressesStayWithTheirCompany) {
   EXPECT_EQ(single.at("contactMobile"), "13800138000");
 
   const auto other = m_server.SignedIn("13800138009", "别家公司");
-  server::orders::CreditWallet(m_server.Db(), "别家公司", 100000, "test", kNow);
+  Credit(100000, "别家公司");
   EXPECT_EQ(m_server.Get("/amd/commonservice", {{"id", "0"}, {"call", "getallusageaddress"}, {"item", "福田"}}, other),
             json::array());
   EXPECT_NE(m_server.Get("/amd/commonservice", {{"id", std::to_string(id)}, {"call", "getsingleusageaddress"}}, other)
@@ -305,7 +309,7 @@ TEST_F(OrderRoutes, SameOrderSentAgainIsPlacedOnce) {
   EXPECT_EQ(Count("orders"), 1);
   EXPECT_EQ(Count("order_addresses"), 2);
   EXPECT_EQ(Count("usual_addresses"), 1);
-  EXPECT_EQ(Balance(), 9 * Total() + 1000);
+  EXPECT_EQ(Balance(), (9 * Total() + 1000) * 100);
 
   struct Case {
     const char* what;
@@ -353,7 +357,7 @@ TEST_F(OrderRoutes, SameOrderSentInParallelIsPlacedOnce) {
   EXPECT_FALSE(numbers.front().empty());
   EXPECT_EQ(std::count(numbers.begin(), numbers.end(), numbers.front()), 8);
   EXPECT_EQ(Count("orders"), 1);
-  EXPECT_EQ(Balance(), 1000);
+  EXPECT_EQ(Balance(), 1000 * 100);
 }
 
 // Wallets and orders count in 64 bits, checked against the largest amount the page reads
@@ -361,23 +365,26 @@ TEST_F(OrderRoutes, SameOrderSentInParallelIsPlacedOnce) {
 TEST_F(OrderRoutes, AmountsPass32BitsAndStayBounded) {
   Credit(2'000'000'000);
   Credit(2'000'000'000);
-  EXPECT_EQ(Balance(), 4'000'000'000);
+  EXPECT_EQ(Balance(), 400'000'000'000);
   EXPECT_EQ(m_server.Get("/assitantapi/get.orgwallet.list.jsonp", {}, m_cookie).at("result").at("totalAmount"),
             4'000'000'000);
 
-  const auto max = server::orders::kMaxAmount;
-  EXPECT_THROW(Credit(max - 4'000'000'000 + 1), server::orders::OrderError);
-  EXPECT_THROW(Credit(max + 1), server::orders::OrderError);
-  EXPECT_EQ(Balance(), 4'000'000'000);
-  Credit(max - 4'000'000'000);
+  const auto max = server::wallet::kMaxBalance;
+  const auto creditFen = [this](std::int64_t fen) {
+    server::wallet::CreditCompany(m_server.Db(), kCompany, fen, "test", kNow);
+  };
+  EXPECT_THROW(creditFen(max - 400'000'000'000 + 1), server::wallet::WalletError);
+  EXPECT_THROW(creditFen(max + 1), server::wallet::WalletError);
+  EXPECT_EQ(Balance(), 400'000'000'000);
+  creditFen(max - 400'000'000'000);
   EXPECT_EQ(Balance(), max);
-  EXPECT_THROW(Credit(1), server::orders::OrderError);
+  EXPECT_THROW(creditFen(1), server::wallet::WalletError);
   EXPECT_EQ(Balance(), max);
 
   auto& db = m_server.Db();
-  EXPECT_THROW(db.Prepare("UPDATE wallets SET balance = balance + 1").Run(), server::store::DatabaseError);
-  EXPECT_THROW(db.Prepare("UPDATE wallets SET balance = -1").Run(), server::store::DatabaseError);
-  EXPECT_THROW(db.Prepare("UPDATE wallets SET balance = 1e30").Run(), server::store::DatabaseError);
+  EXPECT_THROW(db.Prepare("UPDATE wallets SET balance_fen = balance_fen + 1").Run(), server::store::DatabaseError);
+  EXPECT_THROW(db.Prepare("UPDATE wallets SET balance_fen = -1").Run(), server::store::DatabaseError);
+  EXPECT_THROW(db.Prepare("UPDATE wallets SET balance_fen = 1e30").Run(), server::store::DatabaseError);
   EXPECT_EQ(Balance(), max);
 
   // 9999 containers at two billion yuan each, on monthly settlement.

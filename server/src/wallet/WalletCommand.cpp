@@ -1,0 +1,170 @@
+#include "wallet/WalletCommand.h"
+
+#include "app/Clock.h"
+#include "app/DataFolder.h"
+#include "app/Options.h"
+#include "store/Migrations.h"
+#include "store/Seeder.h"
+#include "wallet/BankTransfers.h"
+#include "wallet/Ledger.h"
+#include "wallet/Trades.h"
+
+#include <charconv>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+namespace server::wallet {
+
+namespace {
+
+constexpr const char* kWalletUsage =
+    "usage: platform-server wallet credit --company NAME --amount YUAN [--note TEXT] [--data DIR]\n"
+    "       platform-server wallet transfers [--data DIR]     bank transfers registered by companies\n"
+    "       platform-server wallet approve ID [--data DIR]    credits the transfer to the company's wallet\n"
+    "       platform-server wallet reject ID [--data DIR]\n"
+    "YUAN: a positive amount with at most two decimals, e.g. 5000 or 1234.56.\n";
+constexpr const char* kPaymentUsage =
+    "usage: platform-server payment confirm TRADE [--data DIR]   records an online recharge as paid\n";
+
+// Opens the data folder's store, brought up to date.
+struct Store {
+  explicit Store(const app::Arguments& arguments)
+      : db(app::PrepareDataFolder(arguments.Value("data") ? std::filesystem::path(*arguments.Value("data"))
+                                                          : app::DefaultDataFolder())) {
+    store::Migrate(db);
+    store::Seed(db, SystemNow());
+  }
+  store::Database db;
+};
+
+const char* StatusText(TransferStatus status) {
+  switch (status) {
+    case TransferStatus::Approved:
+      return "approved";
+    case TransferStatus::Rejected:
+      return "rejected";
+    default:
+      return "waiting";
+  }
+}
+
+std::optional<std::int64_t> IdOf(const std::string& text) {
+  std::int64_t id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || id <= 0) {
+    return std::nullopt;
+  }
+  return id;
+}
+
+int Credit(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
+  if (!arguments.Value("company") || !arguments.Value("amount")) {
+    err << "--company and --amount are required\n" << kWalletUsage;
+    return 2;
+  }
+  const auto amount = ParseYuan(*arguments.Value("amount"), kMaxBalance);
+  if (!amount) {
+    err << "--amount must be a positive amount of yuan with at most two decimals\n";
+    return 2;
+  }
+  Store store(arguments);
+  const auto company = *arguments.Value("company");
+  const Fen balance =
+      CreditCompany(store.db, company, *amount, arguments.Value("note").value_or("平台充值"), SystemNow());
+  out << "credited " << YuanText(*amount) << " to " << company << ", balance " << YuanText(balance) << "\n";
+  return 0;
+}
+
+int Transfers(const app::Arguments& arguments, std::ostream& out) {
+  Store store(arguments);
+  out << "id\tnumber\tcompany\tmobile\tamount\taccount\tbank\tholder\ttelephone\tstatus\n";
+  for (const auto& transfer : ListTransfers(store.db)) {
+    out << transfer.id << "\t" << transfer.transferNo << "\t" << transfer.companyName << "\t" << transfer.userMobile
+        << "\t" << YuanText(transfer.amount) << "\t" << transfer.bankAccount << "\t" << transfer.openBank << "\t"
+        << transfer.accountName << "\t" << transfer.contactTel << "\t" << StatusText(transfer.status) << "\n";
+  }
+  return 0;
+}
+
+int Decide(const app::Arguments& arguments, bool approve, std::ostream& out, std::ostream& err) {
+  const auto id = IdOf(arguments.Words()[1]);
+  if (!id) {
+    err << "the transfer id is a positive whole number\n" << kWalletUsage;
+    return 2;
+  }
+  Store store(arguments);
+  if (approve) {
+    out << "approved transfer " << *id << ", balance " << YuanText(ApproveTransfer(store.db, *id, SystemNow())) << "\n";
+  } else {
+    RejectTransfer(store.db, *id, SystemNow());
+    out << "rejected transfer " << *id << "\n";
+  }
+  return 0;
+}
+
+// Runs a command with the shared option checks; WalletError ends it with exit code 1.
+int Run(const std::vector<std::string>& args, const char* usage, const std::vector<std::string>& options,
+        const std::function<int(const app::Arguments&)>& command, std::ostream& out, std::ostream& err) {
+  try {
+    const app::Arguments arguments(args, {"help"});
+    if (arguments.Has("help")) {
+      out << usage;
+      return 0;
+    }
+    const auto unknown = arguments.Unknown(options);
+    if (!unknown.empty()) {
+      err << "unknown option --" << unknown.front() << "\n" << usage;
+      return 2;
+    }
+    return command(arguments);
+  } catch (const WalletError& refused) {
+    err << "refused: " << refused.what() << "\n";
+    return 1;
+  } catch (const std::exception& error) {
+    err << "platform-server: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
+int RunWalletCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return Run(
+      args, kWalletUsage, {"company", "amount", "note", "data", "help"},
+      [&](const app::Arguments& arguments) {
+        const auto& words = arguments.Words();
+        if (words.size() == 1 && words[0] == "credit") {
+          return Credit(arguments, out, err);
+        }
+        if (words.size() == 1 && words[0] == "transfers") {
+          return Transfers(arguments, out);
+        }
+        if (words.size() == 2 && (words[0] == "approve" || words[0] == "reject")) {
+          return Decide(arguments, words[0] == "approve", out, err);
+        }
+        err << kWalletUsage;
+        return 2;
+      },
+      out, err);
+}
+
+int RunPaymentCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return Run(
+      args, kPaymentUsage, {"data", "help"},
+      [&](const app::Arguments& arguments) {
+        const auto& words = arguments.Words();
+        if (words.size() != 2 || words[0] != "confirm") {
+          err << kPaymentUsage;
+          return 2;
+        }
+        Store store(arguments);
+        const bool credited = ConfirmTrade(store.db, words[1], SystemNow());
+        out << (credited ? "trade " + words[1] + " paid, wallet credited\n"
+                         : "trade " + words[1] + " was already paid; nothing credited again\n");
+        return 0;
+      },
+      out, err);
+}
+
+}  // namespace server::wallet

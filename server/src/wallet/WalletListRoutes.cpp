@@ -1,0 +1,111 @@
+// The wallet's entries and the member points as the account centre lists them, and the
+// transaction-type maps of both.
+#include "lists/ListRequest.h"
+#include "wallet/Ledger.h"
+#include "wallet/WalletRoutes.h"
+
+namespace server::wallet {
+
+namespace {
+
+using nlohmann::json;
+
+// Member-point transaction types: 2 points earned by an order.
+const char* PointTypeName(std::int64_t type) { return type == 2 ? "下单" : ""; }
+
+constexpr const char* kEntryColumns = "id, created_at, bargain_no, bargain_type, content, amount_fen, balance_after_fen";
+
+json EntryRow(const store::Statement& row) {
+  const Fen amount = row.Int(5);
+  return {{"id", row.Int(0)},
+          {"createDate", lists::LocalTimeText(row.Int(1))},
+          {"bargainNo", row.Text(2)},
+          {"bargainTypeId", row.Int(3)},
+          {"bargainTypeName", BargainTypeName(row.Int(3))},
+          {"content", row.Text(4)},
+          {"incomings", amount > 0 ? YuanText(amount) : ""},
+          {"outgoings", amount < 0 ? YuanText(-amount) : ""},
+          {"balance", YuanText(row.Int(6))}};
+}
+
+json WalletList(http::Call& call, routes::Context& context) {
+  const auto user = routes::RequireUser(call, context);
+  const auto paging = routes::PagingOf(call);
+  return lists::PagedList(context.db, paging, kEntryColumns, "FROM wallet_entries",
+                          WalletEntryConditions(call, user.organisationId), "created_at DESC, id DESC", EntryRow);
+}
+
+// Member points, the user's own: the point balance moves by whole points.
+json PointList(http::Call& call, routes::Context& context) {
+  const auto user = routes::RequireUser(call, context);
+  const auto paging = routes::PagingOf(call);
+  const lists::ListFilters filters(call, {{"bonusDate", lists::FilterKind::Day},
+                                          {"bonusDateEnd", lists::FilterKind::Day},
+                                          {"bargainNo", lists::FilterKind::Text}});
+  lists::Conditions where;
+  where.Add("user_id = ?", user.id);
+  if (const auto from = filters.Text("bonusDate")) {
+    where.Add("created_at >= ?", lists::DayStart(*from));
+  }
+  if (const auto to = filters.Text("bonusDateEnd")) {
+    where.Add("created_at < ?", lists::DayAfter(*to));
+  }
+  if (const auto bargainNo = filters.Text("bargainNo")) {
+    where.Add("bargain_no LIKE ? ESCAPE '\\'", routes::ContainsPattern(*bargainNo));
+  }
+  return lists::PagedList(context.db, paging, "id, created_at, bargain_no, business_type, content, amount, balance_after",
+                          "FROM bonus_entries", where, "created_at DESC, id DESC", [](const store::Statement& row) {
+                            const auto points = row.Int(5);
+                            return json{{"id", row.Int(0)},
+                                        {"bonusDate", lists::LocalTimeText(row.Int(1))},
+                                        {"bargainNo", row.Text(2)},
+                                        {"businessTypeId", row.Int(3)},
+                                        {"businessTypeName", PointTypeName(row.Int(3))},
+                                        {"content", row.Text(4)},
+                                        {"incomings", points > 0 ? json(points) : json("")},
+                                        {"outgoings", points < 0 ? json(-points) : json("")},
+                                        {"balance", row.Int(6)}};
+                          });
+}
+
+// A catalogue as the page reads it: type ids as keys, names as values.
+json TypeMap(std::initializer_list<std::int64_t> ids, const char* (*name)(std::int64_t)) {
+  json map = json::object();
+  for (const auto id : ids) {
+    map[std::to_string(id)] = name(id);
+  }
+  return http::Ok(std::move(map));
+}
+
+}  // namespace
+
+lists::Conditions WalletEntryConditions(const http::Call& call, std::int64_t organisationId) {
+  const lists::ListFilters filters(call, {{"createDate", lists::FilterKind::Day},
+                                          {"createDateEnd", lists::FilterKind::Day},
+                                          {"bargainNo", lists::FilterKind::Text},
+                                          {"bargainTypeId", lists::FilterKind::Number}});
+  lists::Conditions where;
+  where.Add("organisation_id = ?", organisationId);
+  if (const auto from = filters.Text("createDate")) {
+    where.Add("created_at >= ?", lists::DayStart(*from));
+  }
+  if (const auto to = filters.Text("createDateEnd")) {
+    where.Add("created_at < ?", lists::DayAfter(*to));
+  }
+  if (const auto bargainNo = filters.Text("bargainNo")) {
+    where.Add("bargain_no LIKE ? ESCAPE '\\'", routes::ContainsPattern(*bargainNo));
+  }
+  if (const auto type = filters.Number("bargainTypeId")) {
+    where.Add("bargain_type = ?", *type);
+  }
+  return where;
+}
+
+void RegisterWalletListRoutes(http::Router& router, routes::Context& context) {
+  router.Jsonp("/api/get.wallet.list", [&context](http::Call& call) { return WalletList(call, context); });
+  router.Jsonp("/api/get.bonus.detail.list", [&context](http::Call& call) { return PointList(call, context); });
+  router.Jsonp("/api/get.bargaintype.map", [](http::Call&) { return TypeMap({1, 2, 3, 4}, BargainTypeName); });
+  router.Jsonp("/api/get.bonus.bargaintype.map", [](http::Call&) { return TypeMap({2}, PointTypeName); });
+}
+
+}  // namespace server::wallet

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "lists/ListRequest.h"
+#include "routes/Context.h"
+
+namespace server::wallet {
+
+// The company wallet: its list, the transaction-type maps, online recharges with their stand-in
+// cashier pages and payment queries, bank-transfer registrations, red packets and the client
+// download the invitation page links to.
+void RegisterWalletRoutes(http::Router& router, routes::Context& context);
+
+// The wallet list's filters (search.createDate, createDateEnd, bargainNo, bargainTypeId) for the
+// company's entries, as conditions on wallet_entries; a bad filter is a RouteFailure.
+lists::Conditions WalletEntryConditions(const http::Call& call, std::int64_t organisationId);
+
+void RegisterWalletListRoutes(http::Router& router, routes::Context& context);
+void RegisterRechargeRoutes(http::Router& router, routes::Context& context);
+void RegisterCashierPages(http::Router& router, routes::Context& context);
+void RegisterInvitationRoutes(http::Router& router, routes::Context& context);
+void RegisterWalletExport(http::Router& router, routes::Context& context);
+
+}  // namespace server::wallet
