@@ -176,8 +176,8 @@ describe('order detail', () => {
     await driver.executeScript("$('#detail_evaluate').click()");
     assert.equal(await driver.executeScript("return $('#reriz_evaluate_ul').is(':visible') && $('#queryprice_sheld_div').is(':visible')"), true);
     await takeRequests(driver);
-    await driver.executeScript("saveEvaluate($('.evaluate_submit').get(0))");
-    assert.equal(await driver.executeScript("return $('#reriz_evaluate_ul .qp_msg_div_2').text()"), '请评分');
+    assert.equal(await driver.executeScript(`saveEvaluate($('.evaluate_submit').get(0));
+      return $('#reriz_evaluate_ul .qp_msg_div_2').text();`), '请评分');
     assert.equal(await lastQuery(driver, '/amd/save.evaluate'), null);
 
     const state = await driver.executeScript(`setEvaluateWidth(document.getElementById('evaluate_4'));
@@ -197,7 +197,8 @@ describe('order detail', () => {
     const remark = '好'.repeat(500);
     const afterSave = await driver.executeScript(`window.__evaluated = false;
       const original = setEvaluateMsg;
-      window.setEvaluateMsg = function () { original.apply(window, arguments); window.setEvaluateMsg = original; window.__evaluated = true; };
+      window.setEvaluateMsg = function () { original.apply(window, arguments); window.setEvaluateMsg = original;
+        window.__evaluated = $('.qp_msg_div').text(); };
       $('#coment_remark').val(arguments[0]); saveEvaluate($('.evaluate_submit').get(0));
       return [$('#reriz_evaluate_ul').is(':visible'), $('#detail_evaluate').is(':visible')];`, remark);
     assert.deepEqual(afterSave, [false, false], 'box and button hidden at once');
@@ -210,7 +211,7 @@ describe('order detail', () => {
     assert.equal(param(query, 'vo.remark'), remark);
     assert.equal(param(query, 'vo.servicePerfect'), '5');
     assert.equal(param(query, 'vo.driverPhone'), '13900139000');
-    assert.equal(await driver.executeScript("return $('.qp_msg_div').text()"), '已提交评价');
+    assert.equal(await driver.executeScript('return window.__evaluated'), '已提交评价');
 
     await openFromList(driver, 'myzjhorderlist', orderNo);
     assert.equal((await shown(driver)).evaluate, false);
@@ -264,10 +265,14 @@ describe('order detail', () => {
   it('goes back to the list with a message when the detail reply fails', async () => {
     await listRequest(driver, 'myzjhorderlist', '/ordercenterlist/GetTailerList', "$(\"a[data-track='my拖车订单']\").click()");
     await fill(driver, { order: { orderNo: 'E1', sealNo: 'OLD' } });
-    await driver.executeScript("toOrderDetail('DK20991231999999', 'myzjhorderlist')");
-    await until(driver, "return $('#myzjhorderlist').is(':visible')", 'back on the list');
-    assert.deepEqual(await driver.executeScript("return [$('.qp_msg_div').text(), $('#detail_sealNo').val(), curOrder]"),
-      ['订单不存在', '', null]);
+    // The message is read as it is shown: the box empties itself after a while.
+    await driver.executeScript(`window.__failed = null;
+      const original = setOrderDetailFailed_;
+      window.setOrderDetailFailed_ = function (reply, key) { original(reply, key); window.setOrderDetailFailed_ = original;
+        window.__failed = [$('.qp_msg_div').text(), $('#detail_sealNo').val(), curOrder, $('#myzjhorderlist').is(':visible')]; };
+      toOrderDetail('DK20991231999999', 'myzjhorderlist');`);
+    await until(driver, 'return window.__failed !== null', 'the refused detail');
+    assert.deepEqual(await driver.executeScript('return window.__failed'), ['订单不存在', '', null, true]);
   });
 
   it('copies an order into the rate query and stops there when no price row comes', async () => {
