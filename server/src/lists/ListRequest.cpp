@@ -80,7 +80,8 @@ ListFilters::ListFilters(const http::Call& call, std::initializer_list<FilterFie
     if (known->kind == FilterKind::Day && !DayOf(text)) {
       throw http::RouteFailure("日期应为yyyy-mm-dd");
     }
-    if (known->kind == FilterKind::Number && !WholeNumber(text)) {
+    // SQLite's LIKE reads a pattern only up to a NUL byte: the search would list every row.
+    if ((known->kind == FilterKind::Number && !WholeNumber(text)) || text.find('\0') != std::string::npos) {
       throw http::RouteFailure("查询条件不正确");
     }
     m_values.emplace(field, std::move(text));
