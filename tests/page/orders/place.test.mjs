@@ -125,7 +125,7 @@ describe('placing an order', () => {
     { position: 2, factory_name: '福田仓库', contact_person: '', contact_mobile: '0755-88889999',
       location_id: 440304002, location_name: '南园街道', factory_address: '', usual: 0 }]);
     assert.deepEqual(query(orders.server, 'SELECT status FROM order_status_history'), [{ status: 1 }]);
-    assert.deepEqual(query(orders.server, "SELECT w.balance FROM wallets w JOIN organisations o ON o.id = w.organisation_id"),
+    assert.deepEqual(query(orders.server, "SELECT w.balance_fen / 100 AS balance FROM wallets w JOIN organisations o ON o.id = w.organisation_id"),
       [{ balance: wallet - total }]);
     assert.match(orders.server.command('order', 'list'), new RegExp(`${orderNo}\\t${company}\\t${mobile}`));
   });
@@ -166,7 +166,7 @@ describe('placing an order', () => {
   it('shows the number of an order whose reply comes after the wait, and places it once when pressed again', async () => {
     await driver.executeScript('closeneworder();');
     await openWizard(driver, 0);
-    const before = query(orders.server, 'SELECT w.balance FROM wallets w')[0].balance;
+    const before = query(orders.server, 'SELECT w.balance_fen / 100 AS balance FROM wallets w')[0].balance;
     await until(driver, `return orderFeeJson.walletCount === ${before}`, 'wallet refreshed');
     await driver.executeScript(`
       $('#expectedPackingDate').val('2030-02-01 10:00');
@@ -218,6 +218,6 @@ describe('placing an order', () => {
     const shown = `提交成功,订单号(${stored[1].order_no})`;
     assert.deepEqual(await driver.executeScript('return window.__shown'), [shown, shown]);
     assert.equal(await driver.executeScript("return $('.qp_confirm_div').is(':visible') || $('#queryprice_neworder').is(':visible')"), false);
-    assert.equal(query(orders.server, 'SELECT w.balance FROM wallets w')[0].balance, before - price);
+    assert.equal(query(orders.server, 'SELECT w.balance_fen / 100 AS balance FROM wallets w')[0].balance, before - price);
   });
 });
