@@ -13,8 +13,10 @@ namespace server::wallet {
 // Money in fen (hundredths of a yuan), never in floating point.
 using Fen = std::int64_t;
 
-// The largest balance the store and the page keep exactly (2^53 - 1 fen).
-inline constexpr Fen kMaxBalance = 9007199254740991;
+// The largest balance the page shows to the fen: 9,999,999,999,999.99 yuan. The page reads yuan as
+// doubles, and above about 2^45 yuan a double no longer prints back every two-decimal value (2^53 - 1
+// fen reached the page as 90071992547409.9).
+inline constexpr Fen kMaxBalance = 999'999'999'999'999;
 
 // The most one recharge or one bank transfer may bring: 10,000,000 yuan.
 inline constexpr Fen kMaxDeposit = 1'000'000'000;

@@ -32,8 +32,8 @@ TEST(Money, RefusesEverythingElse) {
 TEST(Money, TheBoundIsTheCallers) {
   EXPECT_EQ(ParseYuan("100.00", 10000), 10000);
   EXPECT_EQ(ParseYuan("100.01", 10000), std::nullopt);
-  EXPECT_EQ(ParseYuan("90071992547409.91", server::wallet::kMaxBalance), server::wallet::kMaxBalance);
-  EXPECT_EQ(ParseYuan("90071992547409.92", server::wallet::kMaxBalance), std::nullopt);
+  EXPECT_EQ(ParseYuan("9999999999999.99", server::wallet::kMaxBalance), server::wallet::kMaxBalance);
+  EXPECT_EQ(ParseYuan("10000000000000.00", server::wallet::kMaxBalance), std::nullopt);
   // Fifteen digits is the longest whole part: no overflow on the way to the bound.
   EXPECT_EQ(ParseYuan("999999999999999", std::numeric_limits<Fen>::max()), 99999999999999900);
   EXPECT_EQ(ParseYuan("9999999999999999", std::numeric_limits<Fen>::max()), std::nullopt);
