@@ -11,7 +11,8 @@ namespace server::lists {
 
 namespace {
 
-constexpr std::array kStatuses{1, 2, 3, 4, 5, 6, 7, 8, 9, 13};
+constexpr int kCancelled = 13;
+constexpr std::array kStatuses{1, 2, 3, 4, 5, 6, 7, 8, 9, kCancelled};
 constexpr std::int64_t kTwoYears = 2 * 365 * 24 * 3600;
 
 struct Terminal {
@@ -62,6 +63,11 @@ std::int64_t FillOrders(store::Database& db, std::int64_t userId, std::int64_t c
       "INSERT INTO order_addresses(order_id, position, factory_name, contact_person, contact_mobile, contact_telephone, "
       "province_name, city_name, district_name, location_name, factory_address) VALUES (?1, 1, ?2, '王五', "
       "'13800138000', '', '广东省', '深圳市', '福田区', '园岭街道', ?3)");
+  auto container = db.Prepare(
+      "INSERT INTO order_containers(order_id, container_type, count, unit_price) VALUES (?1, ?2, 1, ?3)");
+  auto freight = db.Prepare("INSERT INTO order_fees(order_id, fee_type, amount) VALUES (?1, 'freight', ?2)");
+  auto history = db.Prepare(
+      "INSERT INTO order_status_history(order_id, status, user_id, changed_at) VALUES (?1, ?2, NULL, ?3)");
   for (std::int64_t i = 0; i < count; ++i) {
     const auto id = firstId + i;
     const auto status = kStatuses[static_cast<std::size_t>(i) % kStatuses.size()];
@@ -70,17 +76,38 @@ std::int64_t FillOrders(store::Database& db, std::int64_t userId, std::int64_t c
     const auto mixed = std::to_string(Mixed(i));
     const bool picked = status >= 5 && status <= 9;
     const auto payType = i % 4 == 0 ? 2 : 0;
+    const std::int64_t total = 800 + i % 7 * 150;
     order.Reset();
     order.BindAll(id, orders::OrderNumber(id, createdAt), organisationId, userId, terminal.portAreaId,
                   terminal.portAreaName, terminal.id, terminal.name, LocalTimeText(createdAt + 2 * 24 * 3600),
-                  "SO" + mixed, payType, 800 + i % 7 * 150, status, createdAt,
+                  "SO" + mixed, payType, total, status, createdAt,
                   picked ? "CSQU" + std::string(7 - mixed.size(), '0') + mixed : std::string(),
                   status == 9 && i % 3 == 0 ? 2 : 0);
     order.Run();
     address.Reset();
     address.BindAll(id, "工厂" + std::to_string(i % 50 + 1), "福中路" + std::to_string(i % 200 + 1) + "号");
     address.Run();
+    container.Reset();
+    container.BindAll(id, i % 2 == 0 ? "20GP" : "40HQ", total).Run();
+    freight.Reset();
+    freight.BindAll(id, total).Run();
+    // Every status the order passed through, an hour apart; a cancelled order was waiting before.
+    const auto last = status == kCancelled ? 1 : status;
+    for (int passed = 1; passed <= last; ++passed) {
+      history.Reset();
+      history.BindAll(id, passed, createdAt + (passed - 1) * 3600).Run();
+    }
+    if (status == kCancelled) {
+      history.Reset();
+      history.BindAll(id, kCancelled, createdAt + 3600).Run();
+    }
   }
+  // The filled orders are the company's past: none of their changes comes as news.
+  db.Prepare(
+        "UPDATE status_notice_cursors SET last_history_id = (SELECT MAX(id) FROM order_status_history) "
+        "WHERE user_id IN (SELECT id FROM users WHERE organisation_id = ?1)")
+      .BindAll(organisationId)
+      .Run();
   transaction.Commit();
   auto total = db.Prepare("SELECT COALESCE(SUM(count), 0) FROM order_status_counts WHERE organisation_id = ?1");
   total.BindAll(organisationId);

@@ -112,7 +112,7 @@ describe('order detail', () => {
     await takeRequests(driver);
     await openFromList(driver, 'myzjhorderlist', orderNo);
     assert.deepEqual(await lastQuery(driver, '/api/get.consign.order.single'), [['orderNo', orderNo]]);
-    assert.match(await track(driver), /^- G\d{4}-\d\d-\d\d \d\d:\d\d - G\d{4}-\d\d-\d\d \d\d:\d\d - - - - -$/);
+    assert.match(await track(driver), /^G\d{4}-\d\d-\d\d \d\d:\d\d G\d{4}-\d\d-\d\d \d\d:\d\d - G\d{4}-\d\d-\d\d \d\d:\d\d - - - - -$/);
     assert.deepEqual(await shown(driver),
       { evaluate: false, copy: true, exportXls: false, track: true, page: 'myzjhorderdetail' });
     const view = await driver.executeScript(`return { no: $('#span_detail_orderNo').text(), truck: $('#detail_truckNumber').val(),
@@ -147,7 +147,7 @@ describe('order detail', () => {
     await openFromList(driver, 'myzjhorderlist', orderNo);
     assert.deepEqual(await shown(driver),
       { evaluate: true, copy: true, exportXls: false, track: true, page: 'myzjhorderdetail' });
-    assert.match(await track(driver), /^- G\S+ \S+ - G\S+ \S+ - - - - G\S+ \S+$/);
+    assert.match(await track(driver), /^G\S+ \S+ G\S+ \S+ - G\S+ \S+ - - - - G\S+ \S+$/);
 
     await listRequest(driver, 'myzjhaccountlist', '/ordercenterlist/GetTailerList', "$(\"a[data-track='my拖车账单']\").click()");
     await openFromList(driver, 'myzjhaccountlist', orderNo);

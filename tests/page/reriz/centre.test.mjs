@@ -242,7 +242,11 @@ describe('account centre', () => {
     assert.equal(figures.company, '深圳账户测试有限公司');
     assert.equal(figures.status, '【企业已认证】');
     assert.equal(figures.wallet, '0');
-    assert.equal(figures.points, '0');
+    // A finished order earns a point per yuan of its total.
+    const finishedTotal = centre.server.command('order', 'list').trim().split('\n').slice(1)
+      .map((line) => line.split('\t')).filter((row) => row[7] === '9').reduce((sum, row) => sum + Number(row[5]), 0);
+    assert.ok(finishedTotal > 0);
+    assert.equal(figures.points, String(finishedTotal));
     assert.equal(figures.counts.reduce((a, b) => a + b, 0), orderCount);
     screenshot('reriz-front');
   });

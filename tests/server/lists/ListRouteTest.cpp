@@ -4,6 +4,7 @@
 #include "app/PlatformServer.h"
 #include "http/Sessions.h"
 #include "lists/OrderFill.h"
+#include "orderlife/StatusNotices.h"
 #include "store/Database.h"
 
 #include <gtest/gtest.h>
@@ -157,13 +158,20 @@ TEST_F(ListRoutes, EveryListHoldsOnlyTheSignedInCompanysOrUsersRows) {
       {"/api/get.wallet.list", {}},
       {"/aperm/vendor/getUserList/hil", {"13900139001"}},
       {"/api/get.myinvite.user.list", {"用户7002"}},
-      {"/api/get.bonus.detail.list", {"B" + std::to_string(s_other.userId)}}};
+      {"/api/get.bonus.detail.list", [&] {
+         // The other user's points: the one given here and those of the company's finished orders.
+         auto points = foreignOrders;
+         points.insert("B" + std::to_string(s_other.userId));
+         return points;
+       }()}};
+  const auto ownFinished =
+      Scalar("SELECT COUNT(*) FROM orders WHERE organisation_id = ?1 AND status = 9", s_own.companyId);
   const ListCase cases[] = {{"/ordercenterlist/GetTailerList", "orderNo", kOwnOrders},
                             {"/amd/getUsageAddressList", "factoryName", 1},
                             {"/api/get.wallet.list", "bargainNo", 2},
                             {"/aperm/vendor/getUserList/hil", "loginid", 2},
                             {"/api/get.myinvite.user.list", "userName", 1},
-                            {"/api/get.bonus.detail.list", "bargainNo", 1}};
+                            {"/api/get.bonus.detail.list", "bargainNo", 1 + ownFinished}};
   for (const auto& list : cases) {
     SCOPED_TRACE(list.path);
     std::int64_t seen = 0;
@@ -402,6 +410,32 @@ TEST_F(ListRoutes, StatisticsCountTheCompanysOrdersByPortAreaAndMonth) {
   EXPECT_EQ(none.at("result").at("startYear"), 2026);
   EXPECT_EQ(none.at("result").at("startMonth"), 6);
   EXPECT_EQ(none.at("result").at("terminal").at("total"), 0);
+}
+
+
+// Filled orders look like lived ones in their detail: a container type, the freight, and every
+// status they passed through; and they are the company's past, not news for its signed-in users.
+TEST_F(ListRoutes, FilledOrdersCarryTheirContainersAndStatusTrailWithoutNotices) {
+  const auto filled = Add("13500135001", "填充公司");
+  EXPECT_TRUE(server::orderlife::TakeStatusNotices(*s_db, filled.userId, filled.companyId).empty());
+  server::lists::FillOrders(*s_db, filled.userId, 20, kNow);
+  EXPECT_TRUE(server::orderlife::TakeStatusNotices(*s_db, filled.userId, filled.companyId).empty());
+
+  const auto scalar = [&](const std::string& where) {
+    return Scalar("SELECT COUNT(*) FROM orders o WHERE o.organisation_id = ?1 AND " + where, filled.companyId);
+  };
+  EXPECT_EQ(scalar("1"), 20);
+  EXPECT_EQ(scalar("(SELECT COUNT(*) FROM order_containers c WHERE c.order_id = o.id) = 1"), 20);
+  EXPECT_EQ(scalar("(SELECT amount FROM order_fees f WHERE f.order_id = o.id AND f.fee_type = 'freight') = o.total_fee"),
+            20);
+  // The trail starts waiting and ends at the order's status, one change per status passed.
+  EXPECT_EQ(scalar("(SELECT status FROM order_status_history h WHERE h.order_id = o.id ORDER BY h.id LIMIT 1) = 1"), 20);
+  EXPECT_EQ(scalar("(SELECT status FROM order_status_history h WHERE h.order_id = o.id ORDER BY h.id DESC LIMIT 1) "
+                   "= o.status"),
+            20);
+  EXPECT_EQ(scalar("o.status <> 13 AND (SELECT COUNT(*) FROM order_status_history h WHERE h.order_id = o.id) "
+                   "<> o.status"),
+            0);
 }
 
 }  // namespace
