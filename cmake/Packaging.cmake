@@ -1,5 +1,6 @@
 # Installing and packaging. After a build, in the build folder:
-#   cpack -G DEB   the Debian package drayko (the client)
+#   cpack -G DEB   the Debian packages: drayko (the client) and platform-server (the stand-in
+#                  server as a system service)
 #   cpack -G TGZ   the client as an archive for a per-user install (packaging/client/install-for-user)
 #
 # The client's folder holds the programs as they are built (drayko.exe, update.exe, the web
@@ -12,8 +13,13 @@
 set(DRAYKO_RELEASE_DATE "2026-12-15")
 
 set(DRAYKO_CLIENT_DIR lib/drayko)
+set(DRAYKO_SERVER_DIR lib/drayko-server)
+set(DRAYKO_SERVER_USER drayko-server)
+set(DRAYKO_SERVER_DATA /var/lib/drayko-server)
+set(DRAYKO_SERVER_CONFIG /etc/drayko-server/platform-server.conf)
 set(DRAYKO_PACKAGE_PREFIX /usr)
 set(DRAYKO_CLIENT_FOLDER ${DRAYKO_PACKAGE_PREFIX}/${DRAYKO_CLIENT_DIR})
+set(DRAYKO_SERVER_FOLDER ${DRAYKO_PACKAGE_PREFIX}/${DRAYKO_SERVER_DIR})
 # The AppStream id: the platform's web domain reversed (drayko.example gives example.drayko.client).
 string(REPLACE "." ";" domain_parts "${DRAYKO_WEB_DOMAIN}")
 list(REVERSE domain_parts)
@@ -61,6 +67,20 @@ if(DRAYKO_WITH_CLIENT AND DRAYKO_WITH_UPDATER)
   install(FILES ${packaging_build}/drayko DESTINATION bin COMPONENT system)
 endif()
 
+if(DRAYKO_WITH_SERVER)
+  install(TARGETS platform-server RUNTIME DESTINATION ${DRAYKO_SERVER_DIR} COMPONENT server)
+  configure_file(${packaging_source}/server/platform-server.in ${packaging_build}/server/platform-server @ONLY)
+  install(PROGRAMS ${packaging_build}/server/platform-server DESTINATION bin COMPONENT server)
+  configure_file(${packaging_source}/server/platform-server.service.in
+                 ${packaging_build}/server/platform-server.service @ONLY)
+  install(FILES ${packaging_build}/server/platform-server.service DESTINATION lib/systemd/system
+          COMPONENT server)
+  install(FILES ${packaging_source}/server/platform-server.conf DESTINATION /etc/drayko-server
+          COMPONENT server)
+  configure_file(${packaging_source}/server/postinst.in ${packaging_build}/server/postinst @ONLY)
+  file(WRITE ${packaging_build}/server/conffiles "${DRAYKO_SERVER_CONFIG}\n")
+endif()
+
 set(CPACK_PACKAGE_NAME drayko)
 set(CPACK_PACKAGE_VENDOR drayko)
 set(CPACK_PACKAGE_CONTACT "drayko developers <packages@${DRAYKO_WEB_DOMAIN}>")
@@ -77,9 +97,21 @@ set(CPACK_DEBIAN_DRAYKO_DESCRIPTION "驰港拖车助手: desktop client of the c
  Shippers and forwarders look up haulage rates from a port terminal to a factory,
  place trucking orders and follow them, and keep their account, wallet and
  workmates. Includes the updater update.exe.")
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME platform-server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_SERVER_DESCRIPTION "drayko stand-in platform server, as a system service
+ A real stand-in for the container-haulage platform's server, for development,
+ demos and tests, run by systemd as platform-server.service under a system user
+ of its own with its data in ${DRAYKO_SERVER_DATA}.")
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
+  ${packaging_build}/server/postinst ${packaging_source}/server/prerm ${packaging_source}/server/postrm
+  ${packaging_build}/server/conffiles)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_ARCHIVE_CLIENT_FILE_NAME drayko-${PROJECT_VERSION}-user)
 set(CPACK_PROJECT_CONFIG_FILE ${packaging_source}/CPackProject.cmake)
 include(CPack)
 cpack_add_component_group(drayko)
 cpack_add_component(client GROUP drayko)
 cpack_add_component(system GROUP drayko)
+cpack_add_component(server)
