@@ -108,8 +108,10 @@ json AddWorkmate(http::Call& call, routes::Context& context) {
         .BindAll(mobile, name, administrator.organisationId, hash, std::to_string(role), email, context.clock())
         .Run();
   }
-  context.sms.Send(mobile, "【驰港】" + administrator.name + "已将您添加为" + administrator.companyName +
-                               "的同事。登录账号为本手机号，默认密码：" + password + "，请登录后修改密码。");
+  // A company that has not described itself yet has no name to put in the message.
+  const auto company = administrator.companyName.empty() ? std::string() : administrator.companyName + "的";
+  context.sms.Send(mobile, "【驰港】" + administrator.name + "已将您添加为" + company + "同事。登录账号为本手机号，默认密码：" +
+                               password + "，请登录后修改密码。");
   return http::Ok();
 }
 

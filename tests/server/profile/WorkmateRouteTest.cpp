@@ -92,6 +92,16 @@ TEST_F(WorkmateRoutes, ANewWorkmateSignsInWithThePasswordFromTheTextMessage) {
   }
 }
 
+TEST_F(WorkmateRoutes, TheMessageNamesTheCompanyOnlyWhenItHasAName) {
+  const auto unnamed = Add("13600136001", "未命名", {11});
+  Execute("UPDATE organisations SET name = '' WHERE id = ?1", unnamed.companyId);
+  ASSERT_EQ(Outcome(Get(kAdd, NewWorkmate("13700137011"), unnamed)), "ok");
+  ASSERT_EQ(Outcome(Get(kAdd, NewWorkmate("13700137012"), s_own)), "ok");
+  server::sms::OutboxSender outbox(*s_db, [] { return kNow; });
+  EXPECT_EQ(outbox.List("13700137011").at(0).text.rfind("【驰港】用户6001已将您添加为同事。", 0), 0u);
+  EXPECT_EQ(outbox.List("13700137012").at(0).text.rfind("【驰港】用户8001已将您添加为本公司的同事。", 0), 0u);
+}
+
 TEST_F(WorkmateRoutes, AnotherCompanysUsersAreNeverChanged) {
   const auto foreign = std::to_string(s_other.userId);
   EXPECT_EQ(Outcome(Get(kSetRole, {{"userId", foreign}, {"oldRoleId", "11"}, {"roleId", "13"}}, s_own)), "用户不存在");
