@@ -115,9 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   filters->Number("orderStatus"), filters->Number("terminalId"),
                   filters->Text("expectedPackingDate"), filters->Text("expectedPackingDateEnd"),
                   filters->Number("payType"),    filters->Number("verification")};
+  // Blanks are spaces, tabs and line ends, as a search box's text has them.
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   for (const auto& value : {f.so, f.container, f.from, f.to}) {
-    fuzz::Require(!value || (!value->empty() && !std::isspace(static_cast<unsigned char>(value->front())) &&
-                             !std::isspace(static_cast<unsigned char>(value->back()))),
+    fuzz::Require(!value || (!value->empty() && !blank(value->front()) && !blank(value->back())),
                   "a filter value is trimmed and not blank");
   }
   fuzz::Require(!f.from || !f.to || *f.from <= *f.to, "a range ends after it starts");
