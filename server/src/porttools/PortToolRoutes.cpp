@@ -35,6 +35,11 @@ void RegisterPortToolRoutes(http::Router& router, routes::Context& context) {
 
   router.Jsonp("/api/query.world.port", [&context](http::Call& call) {
     const auto paging = routes::PagingOf(call);
+    // The list filters refuse a NUL byte as a condition, but a port keyword is only ever a search,
+    // and no port's code or name holds one: it finds nothing.
+    if (call.Param("search.worldPortNo").find('\0') != std::string::npos) {
+      return routes::ListReply(nlohmann::json::array(), 0, paging);
+    }
     const lists::ListFilters filters(call, {{"worldPortNo", lists::FilterKind::Text}});
     const auto keyword = filters.Text("worldPortNo").value_or("");
     const auto pattern = routes::ContainsPattern(keyword);

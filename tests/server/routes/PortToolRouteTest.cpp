@@ -87,6 +87,12 @@ TEST_F(PortToolRouteTest, AnyKeywordIsASearchNeverAnError) {
     EXPECT_EQ(reply.at("returnCode"), 1) << keyword.substr(0, 20);
     EXPECT_TRUE(reply.at("pageInfo").is_object()) << keyword.substr(0, 20);
   }
+  // No port's code or name holds a NUL byte, whatever stands around it.
+  for (const std::string keyword : {"a%00b", "%00", "CN%00"}) {
+    const auto reply = Ports("pager.currentPage=1&search.worldPortNo=" + keyword);
+    EXPECT_EQ(reply.at("pageInfo").at("total"), 0) << keyword;
+    EXPECT_TRUE(reply.at("result").empty()) << keyword;
+  }
   // Blanks only are no keyword: the whole list.
   EXPECT_GT(Ports("pager.currentPage=1&search.worldPortNo=%20%20").at("pageInfo").at("total").get<int>(), 300);
 }
