@@ -1,7 +1,8 @@
 # Installing and packaging. After a build, in the build folder:
 #   cpack -G DEB   the Debian packages: drayko (the client) and platform-server (the stand-in
 #                  server as a system service)
-#   cpack -G TGZ   the client as an archive for a per-user install (packaging/client/install-for-user)
+#   cpack -G TGZ   the client as an archive for a per-user install, with its install command
+#                  (packaging/client/install-for-user) at the top
 #
 # The client's folder holds the programs as they are built (drayko.exe, update.exe, the web
 # extension): the client finds its extension and the updater beside itself. The Debian package
@@ -65,6 +66,9 @@ if(DRAYKO_WITH_CLIENT AND DRAYKO_WITH_UPDATER)
           COMPONENT system)
   file(CREATE_LINK ../${DRAYKO_CLIENT_DIR}/drayko.exe ${packaging_build}/drayko SYMBOLIC)
   install(FILES ${packaging_build}/drayko DESTINATION bin COMPONENT system)
+  # The per-user archive's install command, at the top of the unpacked archive.
+  install(PROGRAMS ${packaging_source}/client/install-for-user DESTINATION . COMPONENT user)
+  list(APPEND CPACK_COMPONENTS_ALL client system)
 endif()
 
 if(DRAYKO_WITH_SERVER)
@@ -79,6 +83,7 @@ if(DRAYKO_WITH_SERVER)
           COMPONENT server)
   configure_file(${packaging_source}/server/postinst.in ${packaging_build}/server/postinst @ONLY)
   file(WRITE ${packaging_build}/server/conffiles "${DRAYKO_SERVER_CONFIG}\n")
+  list(APPEND CPACK_COMPONENTS_ALL server)
 endif()
 
 set(CPACK_PACKAGE_NAME drayko)
@@ -108,7 +113,6 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
   ${packaging_build}/server/postinst ${packaging_source}/server/prerm ${packaging_source}/server/postrm
   ${packaging_build}/server/conffiles)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_ARCHIVE_CLIENT_FILE_NAME drayko-${PROJECT_VERSION}-user)
 set(CPACK_PROJECT_CONFIG_FILE ${packaging_source}/CPackProject.cmake)
 include(CPack)
 cpack_add_component_group(drayko)

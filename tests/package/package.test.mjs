@@ -12,7 +12,6 @@ import { run, tryRun, waitFor, windowInfo, windowsNamed } from '../e2e/lib/deskt
 
 const TITLE = '驰港拖车助手';
 const buildDir = process.env.DRAYKO_BUILD_DIR;
-const sourceDir = process.env.DRAYKO_SOURCE_DIR;
 const cpack = process.env.DRAYKO_CPACK;
 const ICON_SIZES = [16, 24, 32, 48, 64, 128, 256, 512];
 
@@ -173,10 +172,17 @@ describe('packages', () => {
     const { home, env } = freshHome();
     cleanup.push(home);
     const data = env.XDG_DATA_HOME;
-    check(join(sourceDir, 'packaging/client/install-for-user'), [userArchive], { env });
+    // As a user does: the archive unpacked anywhere, then its install command.
+    const unpacked = mkdtempSync(join(tmpdir(), 'drayko-archive-'));
+    cleanup.push(unpacked);
+    check('tar', ['-xzf', userArchive, '-C', unpacked]);
+    const [top] = readdirSync(unpacked);
+    check(join(unpacked, top, 'install-for-user'), [], { env });
 
     const folder = join(data, 'drayko-client');
-    for (const file of ['drayko.exe', 'update.exe', 'libdraykowebext.so']) assert.ok(existsSync(join(folder, file)), file);
+    for (const file of ['drayko.exe', 'update.exe', 'libdraykowebext.so', 'install-for-user']) {
+      assert.ok(existsSync(join(folder, file)), file);
+    }
     // No package owns the folder: update.exe replaces its files as in any folder of its own.
     assert.ok(!existsSync(join(folder, 'package.ini')));
     assert.equal(readlinkSync(join(home, '.local/bin/drayko')), join(folder, 'drayko.exe'));
@@ -197,7 +203,7 @@ describe('packages', () => {
     writeFileSync(join(home, '.draykodataconfig'), '[UseInfo]\r\nName=13800138000\r\n');
     userFiles.push(join(home, '.draykodataconfig'));
 
-    check(join(sourceDir, 'packaging/client/install-for-user'), ['--uninstall'], { env });
+    check(join(folder, 'install-for-user'), ['--uninstall'], { env });
     for (const gone of [folder, join(home, '.local/bin/drayko'), entry, service,
       join(data, 'icons/hicolor/48x48/apps/drayko.png'), join(data, 'metainfo/example.drayko.client.metainfo.xml')]) {
       assert.ok(!existsSync(gone) && !isLink(gone), `${gone} left after the removal`);
