@@ -19,18 +19,28 @@ function message(driver, pageKey) {
   return driver.executeScript(`return $('.${pageKey} .qp_msg_div_2').text()`);
 }
 
-// Presses "确认" of the confirm box and waits for the floating message the reply shows. What the
-// box showed is recorded as each message arrives: an earlier message's timer may empty the box
-// soon after.
+// Records what the message box and the message slots showed as each message arrived: an earlier
+// message's timer may empty them soon after, sooner than a test polls.
+function watchMessages(driver) {
+  return driver.executeScript(`window.__shown = [];
+    ['disMsg', 'disMsg2'].forEach(function (name) {
+      var original = window[name];
+      window[name] = function (html, anchor, ms) {
+        original(html, anchor, ms);
+        __shown.push($(name === 'disMsg' ? '.qp_msg_div' : '.reriz_r_content_li:visible .qp_msg_div_2').text());
+      };
+    });`);
+}
+
+function shown(driver, text) {
+  return until(driver, `return __shown.indexOf(${JSON.stringify(text)}) >= 0`, `message ${text}`);
+}
+
+// Presses "确认" of the confirm box and waits for the message the reply shows.
 async function confirmAndWait(driver, text) {
   await until(driver, "return $('.qp_confirm_div').is(':visible')", 'confirm box');
-  await driver.executeScript(`window.__shown = [];
-    if (!window.__disMsg) {
-      window.__disMsg = disMsg;
-      window.disMsg = function (html, anchor, ms) { __disMsg(html, anchor, ms); __shown.push($('.qp_msg_div').text()); };
-    }
-    $('.qp_confirm_div a:contains(确认)').click();`);
-  await until(driver, `return __shown.indexOf(${JSON.stringify(text)}) >= 0`, `message ${text}`);
+  await driver.executeScript("__shown = []; $('.qp_confirm_div a:contains(确认)').click();");
+  await shown(driver, text);
 }
 
 async function signInAs(driver, who) {
@@ -54,6 +64,7 @@ describe('profile, company, addresses and workmates', () => {
   before(async () => {
     centre = await startCentre();
     driver = centre.driver;
+    await watchMessages(driver);
     region = sql(centre.server, 'SELECT c.province_id, c.id, d.id, l.id, p.name, c.name, d.name, l.name FROM locations l ' +
       'JOIN districts d ON d.id = l.district_id JOIN cities c ON c.id = d.city_id JOIN provinces p ON p.id = c.province_id ' +
       'ORDER BY l.id LIMIT 1').split('|');
@@ -208,8 +219,8 @@ describe('profile, company, addresses and workmates', () => {
     // Without a licence on file the save stops before the confirm box.
     await driver.executeScript(`$('.myzjhcompanyinfolist #orgCnName').val('钱氏贸易有限公司');
       $('.myzjhcompanyinfolist #orgContactName').val('钱二'); $('.myzjhcompanyinfolist #customAddress').val('深圳');
-      $('.myzjhcompanyinfolist #orgContactTel').val('0755-1'); saveCustomInfo();`);
-    await until(driver, "return $('.myzjhcompanyinfolist .qp_msg_div_2').text() === '请上传营业执照'", 'licence message');
+      $('.myzjhcompanyinfolist #orgContactTel').val('0755-1'); __shown = []; saveCustomInfo();`);
+    await shown(driver, '请上传营业执照');
     assert.equal(await driver.executeScript("return $('.qp_confirm_div').is(':visible')"), false);
 
     const scan = join(centre.server.data, 'licence.pdf');
