@@ -92,6 +92,9 @@ function enterRerizPage_(pageKey) {
 			$("#myzjhfillwalletlist_zjhloginid_").text(zjhloginid_ == null ? "" : zjhloginid_);
 			$("#myzjhfillwalletlist_zjhcompanyname_").text(zjhcompanyname_ == null ? "" : zjhcompanyname_);
 			break;
+		case "myzjhredpackedlist":
+			callIfPresent_("getRedPacketList");
+			break;
 		case "myzjhwalletregistorglist":
 			$("#myzjhwalletregistorglist_vo_zjhcompanyname_").val(zjhcompanyname_ == null ? "" : zjhcompanyname_);
 			break;
