@@ -108,6 +108,24 @@ describe('wallet', () => {
     await until(driver, 'return bargainTypeList.length === 4', 'server type map');
   });
 
+  it('shows the red packets the server counts for the user\'s invitations', async () => {
+    await driver.executeScript("toRerizPage('myzjhredpackedlist');");
+    await until(driver, "return $('#myzjhredpackedlist_totalAmount').text() === '0.00'", 'no red packets yet');
+    assert.equal(await driver.executeScript("return $('#myzjhredpackedlist_zjhusername_').text()"), '王账户');
+    const rows = await driver.executeScript(`
+      const original = jsonp_;
+      window.jsonp_ = function (path, success) {
+        success({ returnCode: 1, result: { totalAmount: '40.00', rows: [
+          { id: 8, createDate: '2026-12-01 10:00:59', incomings: '20.00', outgoings: '', balance: '40.00' },
+          { id: 3, createDate: '2026-11-02 09:30:15', incomings: '<b>20.00</b>', outgoings: '', balance: '20.00' }] } });
+      };
+      try { getRedPacketList(); } finally { window.jsonp_ = original; }
+      return $('#myzjhredpackedlist .td__ul').map(function () {
+        return [$(this).children('li').map(function () { return $(this).text(); }).get()]; }).get();`);
+    assert.deepEqual(rows, [['1', '2026-12-01 10:00', '20.00', '', '40.00'], ['2', '2026-11-02 09:30', '<b>20.00</b>', '', '20.00']]);
+    assert.equal(await driver.executeScript("return $('#myzjhredpackedlist_totalAmount').text()"), '40.00');
+  });
+
   it('brings the page back to the wallet with the new balance once the cashier window pays', async () => {
     await driver.executeScript("toRerizPage('myzjhfillwalletlist'); selectTab('weixin'); $('#m10000').click();");
     const main = await driver.getWindowHandle();
