@@ -1,6 +1,7 @@
 #include "routes/OrderRoutes.h"
 
 #include "http/Multipart.h"
+#include "http/Text.h"
 #include "orders/Documents.h"
 #include "profile/CompanyDocuments.h"
 
@@ -16,21 +17,6 @@ namespace {
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
 constexpr const char* kPagePath = "/zs1/zs_up_order.htm";
 constexpr const char* kRemovePath = "/zs1/zs_up_order.htm/remove";
-
-std::string Html(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // The parameters the page is opened with, checked; the list's class falls back to the default.
 // The company's frame is the one opened with the company's certification state (orgStatus).
@@ -114,14 +100,14 @@ std::string PageHtml(const UploadForm& form, const std::vector<orders::Document>
   if (!documents) {
     return html + "<div class=\"bar\">请先登录后上传文件</div></body></html>";
   }
-  const auto query = Html(form.Query());
+  const auto query = http::HtmlText(form.Query());
   html += "<form class=\"bar\" method=\"post\" enctype=\"multipart/form-data\" action=\"" + std::string(kPagePath) +
           "?" + query + "\"><label class=\"pick\">选择文件<input type=\"file\" name=\"file\" id=\"upload_file\" "
           "accept=\".pdf,.jpg,.jpeg,.png,.doc,.docx,.xls,.xlsx\" onchange=\"this.form.submit()\"></label>"
-          "<span class=\"notice\">" + Html(notice) + "</span></form>";
-  html += "<ul class=\"" + Html(form.listClass) + "\">";
+          "<span class=\"notice\">" + http::HtmlText(notice) + "</span></form>";
+  html += "<ul class=\"" + http::HtmlText(form.listClass) + "\">";
   for (const auto& document : *documents) {
-    html += "<li data-id=\"" + std::to_string(document.id) + "\"><span class=\"doc_name\">" + Html(document.fileName) +
+    html += "<li data-id=\"" + std::to_string(document.id) + "\"><span class=\"doc_name\">" + http::HtmlText(document.fileName) +
             "</span> (" + SizeText(document.size) + ")<form method=\"post\" action=\"" + kRemovePath + "?" + query +
             "&amp;doc=" + std::to_string(document.id) + "\"><button type=\"submit\" title=\"删除\">×</button></form></li>";
   }
@@ -130,7 +116,7 @@ std::string PageHtml(const UploadForm& form, const std::vector<orders::Document>
                                   [&](const orders::Document& listed) { return listed.id == document.id; });
     if (own == documents->end()) {
       html += "<li data-id=\"" + std::to_string(document.id) + "\" class=\"handed_in\"><span class=\"doc_name\">" +
-              Html(document.fileName) + "</span> (" + SizeText(document.size) + ", 已提交)</li>";
+              http::HtmlText(document.fileName) + "</span> (" + SizeText(document.size) + ", 已提交)</li>";
     }
   }
   return html + "</ul></body></html>";
