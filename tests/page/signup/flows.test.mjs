@@ -11,6 +11,14 @@ const inviter = '13900139000';
 const newcomer = '13812345678';
 const forgetful = '15012345678';
 
+function messageShown(driver, text) {
+  return until(driver, `return __slotMessages.indexOf(${JSON.stringify(text)}) >= 0`, `message ${text}`);
+}
+
+function clickAfterMessages(driver, selector) {
+  return driver.executeScript('__slotMessages = [];').then(() => click(driver, selector));
+}
+
 function signedInAs(driver, mobile) {
   return until(driver, `return isonline_ == 1 && zjhloginid_ === '${mobile}' &&
     getComputedStyle(document.getElementById('reriz_content_ul')).display !== 'none'`, `signed in as ${mobile}`);
@@ -32,6 +40,12 @@ describe('registration, recovery and password change', () => {
     ({ driver, server } = session);
     server.command('user', 'add', '--mobile', inviter, '--password', 'Inviter1', '--name', '李四', '--company', '广州测试物流');
     server.command('user', 'add', '--mobile', forgetful, '--password', 'Forgot111', '--name', '王五', '--company', '佛山陶瓷');
+    // The slots' messages go away by their own timers (and a sign-in replaces the form), sooner
+    // than a loaded machine may poll: each message is recorded as it is shown.
+    await driver.executeScript(`window.__slotMessages = []; window.__onlineAtMessage = {};
+      var original = disMsg2;
+      window.disMsg2 = function (html, anchor, ms) {
+        original(html, anchor, ms); __slotMessages.push(html); __onlineAtMessage[html] = isonline_; };`);
   });
   after(async () => {
     await stopSignup(session ?? {});
@@ -88,10 +102,9 @@ describe('registration, recovery and password change', () => {
       mobile: inviter, mobileVerifyNo: codeFromOutbox(server, inviter), password: 'Inviter1', repassword: 'Inviter1',
       qq: '10002', inviteCode: '',
     });
-    await click(driver, '#reriz_register_ul #register_button');
-    await until(driver, "return document.querySelector('#reriz_register_ul .qp_msg_div_2').innerHTML === '手机号已注册,自动登录...'",
-      '9002 message');
-    assert.equal(await driver.executeScript('return isonline_'), 0);
+    await clickAfterMessages(driver, '#reriz_register_ul #register_button');
+    await messageShown(driver, '手机号已注册,自动登录...');
+    assert.equal(await driver.executeScript("return __onlineAtMessage['手机号已注册,自动登录...']"), 0);
     await signedInAs(driver, inviter);
   });
 
@@ -101,9 +114,8 @@ describe('registration, recovery and password change', () => {
     await fill(driver, 'register', {
       mobile: '13712345678', mobileVerifyNo: '000000', password: 'Abc1234', repassword: 'Abc1234', qq: '1',
     });
-    await click(driver, '#reriz_register_ul #register_button');
-    await until(driver, "return document.querySelector('#reriz_register_ul .qp_msg_div_2').innerHTML === '手机验证码错误'",
-      'wrong code');
+    await clickAfterMessages(driver, '#reriz_register_ul #register_button');
+    await messageShown(driver, '手机验证码错误');
     assert.equal(await driver.executeScript('return isSubmit'), false);
   });
 
@@ -113,9 +125,8 @@ describe('registration, recovery and password change', () => {
     await fill(driver, 'forgetpwd', {
       mobile: '13712345678', mobileVerifyNo: '123456', password: 'Abc1234', repassword: 'Abc1234',
     });
-    await click(driver, '#forgetpwd_button');
-    await until(driver, "return document.querySelector('#reriz_forgetpwd_ul .qp_msg_div_2').innerHTML === '用户不存在'",
-      'unknown number');
+    await clickAfterMessages(driver, '#forgetpwd_button');
+    await messageShown(driver, '用户不存在');
     assert.equal(await driver.executeScript('return isSubmit'), false);
 
     await driver.sleep(1600);
@@ -123,9 +134,8 @@ describe('registration, recovery and password change', () => {
     await fill(driver, 'forgetpwd', { mobile: forgetful, mobileVerifyNo: codeFromOutbox(server, forgetful),
       password: 'Recovered2', repassword: 'Recovered2' });
     await takeRequests(driver);
-    await click(driver, '#forgetpwd_button');
-    await until(driver, "return document.querySelector('#reriz_forgetpwd_ul .qp_msg_div_2').innerHTML === '修改成功,自动登录...'",
-      'changed');
+    await clickAfterMessages(driver, '#forgetpwd_button');
+    await messageShown(driver, '修改成功,自动登录...');
     await signedInAs(driver, forgetful);
     const order = (await takeRequests(driver))
       .map((url) => /ajaxCheckMobile|checkPath|getpubkeys|modifyForgetPwd|j_login_security_check/.exec(url))
