@@ -4,12 +4,13 @@
 // test's own stands on the platform server's address.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { run, screenshot, sleep, startDesktop, tryRun, waitFor, windowInfo, windowsNamed } from '../../e2e/lib/desktop.mjs';
+import { standInBrowser } from '../lib/browser.mjs';
 import { freePort, startClient } from '../lib/client.mjs';
 import { serverAddress } from '../lib/server.mjs';
 
@@ -57,24 +58,12 @@ function platformRoutes(hits) {
   };
 }
 
-// A desktop whose default browser is a script that writes down the addresses it gets, and
-// whose download folder is "下载" in the home folder.
+// A desktop whose default browser is the stand-in and whose download folder is "下载" in the home
+// folder.
 function makeDesktopFolders(root) {
-  const apps = join(root, 'data', 'applications');
-  mkdirSync(apps, { recursive: true });
-  mkdirSync(join(root, 'config'), { recursive: true });
-  const opened = join(root, 'opened.txt');
-  writeFileSync(join(root, 'browser.sh'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-  chmodSync(join(root, 'browser.sh'), 0o755);
-  writeFileSync(join(apps, 'stand-in-browser.desktop'), `[Desktop Entry]\nType=Application\nName=Stand-in browser\n`
-    + `Exec=${join(root, 'browser.sh')} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`);
-  writeFileSync(join(root, 'config', 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\nx-scheme-handler/https=stand-in-browser.desktop\n');
+  const desktop = standInBrowser(root);
   writeFileSync(join(root, 'config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/下载"\n');
-  return {
-    env: { XDG_DATA_HOME: join(root, 'data'), XDG_CONFIG_HOME: join(root, 'config') },
-    opened: () => (existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n') : []),
-  };
+  return desktop;
 }
 
 // The client's visible top-level windows.

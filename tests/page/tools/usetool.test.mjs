@@ -4,11 +4,12 @@
 // are given, the terminal window by what a stand-in desktop browser receives.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { sleep, waitFor } from '../../e2e/lib/desktop.mjs';
+import { standInBrowser } from '../lib/browser.mjs';
 import { startClient } from '../lib/client.mjs';
 import { installPageClock, removePageClock, takeRequests, until } from '../lib/page.mjs';
 import { startServer } from '../lib/server.mjs';
@@ -44,24 +45,6 @@ const pages = {
   booking: `${site('BOOKING')}/CommonSearch_toSearchSo.shtml`,
 };
 const yictPrefix = `${site('YICT')}/pqs_revision/pages/jsp/popuPublic.jsp?t=`;
-
-// A desktop whose default browser is a script that writes down the addresses it is given.
-function standInBrowser(root) {
-  const apps = join(root, 'data', 'applications');
-  mkdirSync(apps, { recursive: true });
-  mkdirSync(join(root, 'config'), { recursive: true });
-  const opened = join(root, 'opened.txt');
-  writeFileSync(join(root, 'browser.sh'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-  chmodSync(join(root, 'browser.sh'), 0o755);
-  writeFileSync(join(apps, 'stand-in-browser.desktop'), `[Desktop Entry]\nType=Application\nName=Stand-in browser\n`
-    + `Exec=${join(root, 'browser.sh')} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`);
-  writeFileSync(join(root, 'config', 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\nx-scheme-handler/https=stand-in-browser.desktop\n');
-  return {
-    env: { XDG_DATA_HOME: join(root, 'data'), XDG_CONFIG_HOME: join(root, 'config') },
-    opened: () => (existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n') : []),
-  };
-}
 
 describe('port tools', () => {
   let server;
