@@ -193,14 +193,16 @@ describe('windows, frames, downloads and clipboard', () => {
 
   test('a spreadsheet in downloadfile_ifr is saved twice as two files; a window named "xls" closes itself', async () => {
     const folder = join(client.home, '下载');
+    // A download is written under a hidden temporary name and renamed when whole.
+    const saved = () => (existsSync(folder) ? readdirSync(folder).filter((name) => !name.startsWith('.')) : []);
     const before = clientWindows();
     for (const expected of [['报表.xlsx'], ['报表 (2).xlsx', '报表.xlsx']]) {
       await client.driver.executeScript(`document.getElementById('downloadfile_ifr').src = window.host + '/sheet.xlsx?' + Math.random()`);
-      await waitFor(`${expected.length} saved files`, () => existsSync(folder) && readdirSync(folder).length === expected.length);
-      assert.deepEqual(readdirSync(folder).sort(), expected.sort());
+      await waitFor(`${expected.length} saved files`, () => saved().length === expected.length);
+      assert.deepEqual(saved().sort(), expected.sort());
     }
     await client.driver.executeScript(`window.open(window.host + '/sheet.xlsx', 'xls')`);
-    await waitFor('the third file', () => readdirSync(folder).length === 3);
+    await waitFor('the third file', () => saved().length === 3);
     await sleep(1000);
     assert.deepEqual(readdirSync(folder).sort(), ['报表 (2).xlsx', '报表 (3).xlsx', '报表.xlsx']);
     for (const file of readdirSync(folder)) assert.deepEqual(readFileSync(join(folder, file)), SHEET, file);
