@@ -149,10 +149,11 @@ describe('port tools', () => {
     assert.deepEqual(await visiblePanels(), ['usetool_htm']);
     assert.equal(await frameSrc(), 'about:blank');
 
-    // A load that failed leaves the host's notice in srcdoc; the next address replaces it.
+    // A load that failed leaves the host's notice in srcdoc; the next address replaces it. Read in
+    // the same turn: the placeholder site's own load fails too and brings the notice back later.
     await driver.executeScript("document.getElementById('iframe_other').srcdoc = '<p>无法访问该网站</p>'");
-    await driver.executeScript('preToIframe(null, arguments[0])', pages.trade);
-    assert.equal(await driver.executeScript("return document.getElementById('iframe_other').getAttribute('srcdoc')"), null);
+    assert.equal(await driver.executeScript(`preToIframe(null, arguments[0]);
+      return document.getElementById('iframe_other').getAttribute('srcdoc');`, pages.trade), null);
     await until(driver, "return $('#usetool_content_ul_other').is(':visible')", 'the tool frame panel');
     await driver.findElement(By.id('a_content_htm')).click();
     assert.equal(await frameSrc(), pages.trade, 'leaving by the top menu keeps the page');
