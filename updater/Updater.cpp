@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <span>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,29 +27,34 @@ constexpr std::chrono::seconds kConnectTimeout{5};
 // The system's description of a failure is shown cut to a 1024-character buffer.
 constexpr std::size_t kErrorTextChars = 1023;
 
-// Pieces are collected before they go to the file: one write per 2048-byte piece made the
-// system calls, not the network, the limit of a download on a fast link. What goes to the file
-// is hashed on its way there.
-class PieceWriter {
+// Pieces are read straight into a block that goes to the file once full: one write per
+// 2048-byte piece made the system calls, not the network, the limit of a download on a fast
+// link. A block is hashed on its way to the file.
+class BlockWriter {
  public:
-  explicit PieceWriter(int fd) : m_fd(fd) { m_buffer.reserve(kBufferSize); }
-  bool Write(const char* data, std::size_t size) {
-    m_buffer.insert(m_buffer.end(), data, data + size);
-    return m_buffer.size() < kBufferSize || Flush();
+  explicit BlockWriter(int fd) : m_fd(fd), m_block(kBlockSize) {}
+  // Where the next piece is read to.
+  std::span<char> Room() { return std::span(m_block).subspan(m_used, Updater::kPieceSize); }
+  // Counts `size` bytes read into Room(); a block without room for another piece goes to the
+  // file.
+  bool Add(std::size_t size) {
+    m_used += size;
+    return m_used + Updater::kPieceSize <= m_block.size() || Flush();
   }
   bool Flush() {
-    m_digest.Update(m_buffer.data(), m_buffer.size());
-    const bool ok = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
-    m_buffer.clear();
+    m_digest.Update(m_block.data(), m_used);
+    const bool ok = WriteAll(m_fd, m_block.data(), m_used);
+    m_used = 0;
     return ok;
   }
   // The SHA-256 of everything written, once flushed.
   std::string HexDigest() { return m_digest.HexDigest(); }
 
  private:
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = 256 * 1024;
   int m_fd;
-  std::vector<char> m_buffer;
+  std::vector<char> m_block;
+  std::size_t m_used = 0;
   Sha256 m_digest;
 };
 
@@ -317,11 +323,10 @@ bool Updater::DownloadFile(const ListedFile& listed) {
     std::filesystem::remove(temporary, error);
   };
 
-  std::array<char, kPieceSize> piece{};
-  PieceWriter writer(file.Get());
+  BlockWriter writer(file.Get());
   std::uint64_t received = 0;
   for (;;) {
-    const auto count = request.Read(piece);
+    const auto count = request.Read(writer.Room());
     if (!count) {
       discard();
       if (!m_leaving) m_ui.ShowMessage(CutErrorText(request.ErrorText()));
@@ -334,7 +339,7 @@ bool Updater::DownloadFile(const ListedFile& listed) {
       discard();
       return false;
     }
-    if (!writer.Write(piece.data(), *count)) {
+    if (!writer.Add(*count)) {
       discard();
       writeError();
       return false;

@@ -256,6 +256,20 @@ TEST_F(UpdaterRun, AFileNewToTheFolderStaysUnderItsTemporaryName) {
   EXPECT_EQ(RecordedVersion(), "1.1");
 }
 
+TEST_F(UpdaterRun, AFileOfManyBlocksArrivesWholeAndInOrder) {
+  // More than three of the 256 KiB blocks the download goes to the file in, no two alike.
+  std::string data(3 * 256 * 1024 + 3000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = char((i * 2654435761u) >> 13);
+  Serve("/update/data.bin", data);
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/data.bin\n");
+  test::WriteFile(Folder() / "data.bin", "old data");
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  EXPECT_TRUE(updater.RunUpdate());
+  EXPECT_TRUE(test::ReadFile(Folder() / "data.bin") == data);
+  EXPECT_EQ(RecordedVersion(), "1.1");
+}
+
 TEST_F(UpdaterRun, AGapInTheNumbersEndsTheList) {
   Serve("/update/a.txt", "new a");
   Serve("/update/c.txt", "new c");
