@@ -1,5 +1,6 @@
 #include "app/PlatformServer.h"
 
+#include "accounts/HashingGate.h"
 #include "app/DataFolder.h"
 #include "lists/ListRoutes.h"
 #include "orderlife/OrderLifeRoutes.h"
@@ -22,6 +23,14 @@ namespace {
 // The largest body is an upload of the largest document with its multipart framing.
 constexpr std::size_t kMaxBodyBytes = orders::kMaxDocumentBytes + 64 * 1024;
 
+// Every running and waiting place of the password-hashing gate can be taken by a worker, so a
+// flood of sign-ins meets the gate's busy answer rather than a queue for workers; those threads
+// also serve the uploads, downloads and exports while no hash runs.
+http::EngineLimits Limits() {
+  const auto& gate = accounts::HashingGate::Shared();
+  return {.maxBodyBytes = kMaxBodyBytes, .workers = gate.MaxRunning() + gate.MaxWaiting()};
+}
+
 store::Database& Prepared(store::Database& db, Clock& clock) {
   store::Migrate(db);
   for (const auto& set : store::Seed(db, clock())) {
@@ -40,7 +49,7 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
       m_sms(m_db, clock),
       m_context{m_db, m_accounts, m_sessions, m_keys, m_sms, dataFolder, clock},
       m_router(m_sessions),
-      m_engine(m_router, http::EngineLimits{.maxBodyBytes = kMaxBodyBytes}) {
+      m_engine(m_router, Limits()) {
   m_sessions.Purge();
   routes::RegisterSessionRoutes(m_router, m_context);
   routes::RegisterLoginRoutes(m_router, m_context);

@@ -2,11 +2,12 @@
 
 #include "http/RequestLog.h"
 
-#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -76,6 +77,7 @@ struct Shared {
   const EngineLimits limits;
   AddressCounts counts;
   std::optional<HostCheck> hosts;
+  asio::thread_pool workers;
 };
 
 Request ToRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpoint& peer) {
@@ -107,8 +109,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       : m_stream(std::move(socket)), m_peer(peer), m_shared(shared) {}
   ~Connection() { m_shared.counts.Remove(m_peer.address()); }
 
+  // Starts on the loop of the connection's socket; everything after runs there too, or on a
+  // worker while the loop does not touch the connection.
   void Start() {
-    asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+    asio::post(m_stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
   }
 
  private:
@@ -175,17 +179,31 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const unsigned version = m_parser->get().version();
     const bool keepAlive = m_parser->get().keep_alive();
     const bool head = m_parser->get().method() == bhttp::verb::head;
-    auto request = ToRequest(m_parser->release(), m_peer);
+    auto request = std::make_shared<Request>(ToRequest(m_parser->release(), m_peer));
+    const auto* route = m_shared.router.Find(*request);
+    if (route == nullptr || route->work == Work::kQuick) {
+      Send(request->method, request->path, Answer(route, *request), version, keepAlive, head, false);
+      return;
+    }
+    asio::post(m_shared.workers, [self = shared_from_this(), request, route, version, keepAlive, head] {
+      auto response = std::make_shared<Response>(self->Answer(route, *request));
+      asio::post(self->m_stream.get_executor(), [self, request, response, version, keepAlive, head] {
+        self->Send(request->method, request->path, std::move(*response), version, keepAlive, head, false);
+      });
+    });
+  }
+
+  Response Answer(const Router::Route* route, Request& request) const {
     Response response;
     try {
-      m_shared.router.Handle(request, response);
+      m_shared.router.Handle(route, request, response);
     } catch (const std::exception& failure) {
       std::fprintf(stderr, "request %s failed: %s\n", request.path.c_str(), failure.what());
       response = Response();
       response.status = 500;
       response.set_content("Internal Server Error", "text/plain; charset=utf-8");
     }
-    Send(request.method, request.path, std::move(response), version, keepAlive, head, false);
+    return response;
   }
 
   // Answers a request whose body is not read, and ends the connection.
@@ -264,10 +282,33 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 struct Engine::State {
-  State(const Router& router, EngineLimits limits) : shared{router, limits, {}, std::nullopt} {}
+  State(const Router& router, EngineLimits limits)
+      : shared{router, limits, {}, std::nullopt, asio::thread_pool(std::max<std::size_t>(1, limits.workers))},
+        loops(MakeLoops()) {}
 
+  ~State() {
+    // A waiting route still running hands its reply to a loop; the loops stay until it is done.
+    shared.workers.join();
+  }
+
+  // An event loop run by one thread, so its connections need no locks or strands.
+  struct Loop {
+    asio::io_context io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> keep = asio::make_work_guard(io);
+  };
+
+  static std::vector<std::unique_ptr<Loop>> MakeLoops() {
+    std::vector<std::unique_ptr<Loop>> made;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+      made.push_back(std::make_unique<Loop>());
+    }
+    return made;
+  }
+
+  // Accepted connections go to the loops in turn.
   void Accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+    auto& loop = loops[next++ % loops.size()]->io;
+    acceptor.async_accept(loop, [this](beast::error_code error, tcp::socket socket) {
       if (error == asio::error::operation_aborted) {
         return;
       }
@@ -287,11 +328,13 @@ struct Engine::State {
     });
   }
 
-  // Connections refer to the shared part, so it outlives the event loop that holds them.
+  // Connections refer to the shared part and to their loop, so both outlive the connections
+  // that the loops' queues and the workers hold.
   Shared shared;
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
-  asio::steady_timer acceptPause{io};
+  std::vector<std::unique_ptr<Loop>> loops;
+  tcp::acceptor acceptor{loops.front()->io};
+  asio::steady_timer acceptPause{loops.front()->io};
+  std::size_t next = 0;
   bool bound = false;
 };
 
@@ -301,8 +344,7 @@ Engine::~Engine() = default;
 
 int Engine::Bind(const std::string& host, int port, std::string_view platformUrl) {
   beast::error_code error;
-  tcp::resolver resolver(m_state->io);
-  const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, error);
+  tcp::resolver resolver(m_state->loops.front()->io);  const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, error);
   if (error || endpoints.empty()) {
     return -1;
   }
@@ -333,17 +375,18 @@ bool Engine::Serve() {
     return false;
   }
   m_state->Accept();
-  // Routes run on the loop's threads; a few more than the processors keep a slow route (a
-  // password hash, a file write) from holding up everyone else.
-  const unsigned count = std::max(4u, std::thread::hardware_concurrency());
   std::vector<std::jthread> threads;
-  for (unsigned i = 1; i < count; ++i) {
-    threads.emplace_back([this] { m_state->io.run(); });
+  for (std::size_t i = 1; i < m_state->loops.size(); ++i) {
+    threads.emplace_back([loop = m_state->loops[i].get()] { loop->io.run(); });
   }
-  m_state->io.run();
+  m_state->loops.front()->io.run();
   return true;
 }
 
-void Engine::Stop() { m_state->io.stop(); }
+void Engine::Stop() {
+  for (const auto& loop : m_state->loops) {
+    loop->io.stop();
+  }
+}
 
 }  // namespace server::http

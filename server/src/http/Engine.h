@@ -22,11 +22,15 @@ struct EngineLimits {
   std::chrono::seconds bodyTimeout{60};
   // Open connections from one client address; further ones are closed at once.
   std::size_t connectionsPerAddress = 128;
+  // Threads for the routes that wait; requests beyond them queue for a free one.
+  std::size_t workers = 4;
 };
 
-// The HTTP engine: Boost.Beast on an Asio event loop run by a few threads. It reads requests
-// within the limits, refuses foreign Host names, turns each request into the Router's terms and
-// writes the Router's reply back; every route runs behind this one adapter.
+// The HTTP engine: Boost.Beast on Asio, one event loop per processor, each run by a thread of
+// its own and serving the connections handed to it in turn. It reads requests within the limits,
+// refuses foreign Host names, turns each request into the Router's terms, runs quick routes on
+// the connection's loop and waiting ones on a pool of workers, and writes the Router's reply
+// back; every route runs behind this one adapter.
 class Engine {
  public:
   Engine(const Router& router, EngineLimits limits);

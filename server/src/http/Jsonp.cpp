@@ -94,16 +94,16 @@ void Call::CloseSession() {
   m_session.reset();
 }
 
-void Router::Add(Table& table, const std::string& pattern, Run run) {
+void Router::Add(Table& table, const std::string& pattern, Route route) {
   if (IsPlainPath(pattern)) {
-    table.exact.emplace(pattern, std::move(run));
+    table.exact.emplace(pattern, std::move(route));
   } else {
-    table.patterns.push_back({std::regex(pattern), std::move(run)});
+    table.patterns.push_back({std::regex(pattern), std::move(route)});
   }
 }
 
-void Router::Jsonp(const std::string& path, JsonpHandler handler) {
-  Add(m_get, path, [this, path, handler = std::move(handler)](Request& request, Response& response) {
+void Router::Jsonp(const std::string& path, JsonpHandler handler, Work work) {
+  Add(m_get, path, {[this, path, handler = std::move(handler)](Request& request, Response& response) {
     response.set_header("X-Content-Type-Options", "nosniff");
     response.set_header("Cache-Control", "no-store");
     const auto callback = request.get_param_value("callback");
@@ -127,7 +127,7 @@ void Router::Jsonp(const std::string& path, JsonpHandler handler) {
       }
     }
     response.set_content(JsonpBody(callback, reply), kScriptType);
-  });
+  }, work});
 }
 
 Router::Run Router::Wrapped(const std::string& pattern, PageHandler handler) {
@@ -146,33 +146,39 @@ Router::Run Router::Wrapped(const std::string& pattern, PageHandler handler) {
   };
 }
 
-void Router::Page(const std::string& pattern, PageHandler handler) { Add(m_get, pattern, Wrapped(pattern, std::move(handler))); }
+void Router::Page(const std::string& pattern, PageHandler handler, Work work) {
+  Add(m_get, pattern, {Wrapped(pattern, std::move(handler)), work});
+}
 
-void Router::Post(const std::string& pattern, PageHandler handler) { Add(m_post, pattern, Wrapped(pattern, std::move(handler))); }
+void Router::Post(const std::string& pattern, PageHandler handler, Work work) {
+  Add(m_post, pattern, {Wrapped(pattern, std::move(handler)), work});
+}
 
-void Router::Handle(Request& request, Response& response) const {
+const Router::Route* Router::Find(Request& request) const {
   const Table* table = request.method == "GET" || request.method == "HEAD" ? &m_get
                        : request.method == "POST"                          ? &m_post
                                                                            : nullptr;
-  const Run* run = nullptr;
-  if (table) {
-    const auto found = table->exact.find(request.path);
-    if (found != table->exact.end()) {
-      run = &found->second;
-      request.matches = {request.path};
-    } else {
-      for (const auto& route : table->patterns) {
-        std::smatch groups;
-        if (std::regex_match(request.path, groups, route.pattern)) {
-          request.matches.assign(groups.begin(), groups.end());
-          run = &route.run;
-          break;
-        }
-      }
+  if (table == nullptr) {
+    return nullptr;
+  }
+  const auto found = table->exact.find(request.path);
+  if (found != table->exact.end()) {
+    request.matches = {request.path};
+    return &found->second;
+  }
+  for (const auto& pattern : table->patterns) {
+    std::smatch groups;
+    if (std::regex_match(request.path, groups, pattern.pattern)) {
+      request.matches.assign(groups.begin(), groups.end());
+      return &pattern.route;
     }
   }
-  if (run) {
-    (*run)(request, response);
+  return nullptr;
+}
+
+void Router::Handle(const Route* route, Request& request, Response& response) const {
+  if (route) {
+    route->run(request, response);
   } else {
     response.status = 404;
   }

@@ -59,6 +59,11 @@ class Call {
 using JsonpHandler = std::function<nlohmann::json(Call&)>;
 using PageHandler = std::function<void(Call&)>;
 
+// Where a route runs. Most routes answer from memory or a quick query and run on the event loop
+// that read the request; a route that waits (a password hash, a file read or written whole, a
+// workbook built) runs on the engine's workers, so that no loop and its connections wait for it.
+enum class Work { kQuick, kBlocking };
+
 // Puts the shared concerns around every route: the JSONP convention (GET only, callback check,
 // UTF-8 check of the parameters, callback(json); typed as script with nosniff), turning
 // failures into returnCode 0, and plain answers for paths no route serves. The engine hands it
@@ -67,29 +72,36 @@ class Router {
  public:
   explicit Router(Sessions& sessions) : m_sessions(sessions) {}
 
-  void Jsonp(const std::string& path, JsonpHandler handler);
+  void Jsonp(const std::string& path, JsonpHandler handler, Work work = Work::kQuick);
   // A plain GET route (pages, files); the handler fills the response itself. A pattern with
   // regular-expression groups passes what they capture in Request().matches.
-  void Page(const std::string& pattern, PageHandler handler);
+  void Page(const std::string& pattern, PageHandler handler, Work work = Work::kQuick);
   // A POST route (form posts, uploads); the request carries the whole body, which the engine
   // has bounded in size.
-  void Post(const std::string& pattern, PageHandler handler);
+  void Post(const std::string& pattern, PageHandler handler, Work work = Work::kQuick);
 
-  // Answers one request through its route; 404 when no route serves its method and path.
-  void Handle(Request& request, Response& response) const;
+  using Run = std::function<void(Request&, Response&)>;
+  struct Route {
+    Run run;
+    Work work = Work::kQuick;
+  };
+  // The route serving the request's method and path, with the groups its pattern captured put
+  // in request.matches; null when none does.
+  const Route* Find(Request& request) const;
+  // Answers one request through the route found for it; 404 when there is none.
+  void Handle(const Route* route, Request& request, Response& response) const;
 
  private:
-  using Run = std::function<void(Request&, Response&)>;
   struct PatternRoute {
     std::regex pattern;
-    Run run;
+    Route route;
   };
   struct Table {
-    std::unordered_map<std::string, Run> exact;
+    std::unordered_map<std::string, Route> exact;
     std::vector<PatternRoute> patterns;
   };
 
-  void Add(Table& table, const std::string& pattern, Run run);
+  void Add(Table& table, const std::string& pattern, Route route);
   Run Wrapped(const std::string& pattern, PageHandler handler);
 
   Sessions& m_sessions;

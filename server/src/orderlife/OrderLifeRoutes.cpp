@@ -225,8 +225,9 @@ void RegisterOrderLifeRoutes(http::Router& router, routes::Context& context) {
   router.Jsonp("/api/get.consign.order.single", [&context](http::Call& call) { return Detail(call, context); });
   router.Jsonp("/amd/save.evaluate", [&context](http::Call& call) { return Evaluate(call, context); });
   router.Jsonp("/api/get.status.notices", [&context](http::Call& call) { return Notices(call, context); });
-  router.Page("/amd/get.order.xls", [&context](http::Call& call) { ExportStatement(call, context); });
-  router.Page("/rest/vendor/downloadbyserver", [&context](http::Call& call) { DownloadDocument(call, context); });
+  router.Page("/amd/get.order.xls", [&context](http::Call& call) { ExportStatement(call, context); }, http::Work::kBlocking);
+  router.Page("/rest/vendor/downloadbyserver", [&context](http::Call& call) { DownloadDocument(call, context); },
+              http::Work::kBlocking);
   router.Page("/zs1/zs_map.htm", [&context](http::Call& call) { ShowMap(call, context); });
 }
 

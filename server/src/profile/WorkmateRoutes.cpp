@@ -157,7 +157,8 @@ void RegisterWorkmateRoutes(http::Router& router, routes::Context& context) {
     }
     return http::Ok(std::move(roles));
   });
-  router.Jsonp("/aperm/vendor/addworkmate/095I223.chs", [&context](http::Call& call) { return AddWorkmate(call, context); });
+  router.Jsonp("/aperm/vendor/addworkmate/095I223.chs", [&context](http::Call& call) { return AddWorkmate(call, context); },
+               http::Work::kBlocking);
   router.Jsonp("/aperm/vendor/setuserrole/079K53.chs", [&context](http::Call& call) { return SetUserRole(call, context); });
   router.Jsonp("/aperm/vendor/stopuser/9073U25.chs", [&context](http::Call& call) { return StopUser(call, context); });
 }

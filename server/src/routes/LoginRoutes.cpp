@@ -108,7 +108,7 @@ void RegisterLoginRoutes(http::Router& router, Context& context) {
       return TokenSignIn(call, *signIn);
     }
     return Refusal("登录方式不正确");
-  });
+  }, http::Work::kBlocking);
 
   router.Jsonp("/api/get.wx.sso.token", [signIn](http::Call& call) {
     const auto token = signIn->devices.TokenFor(DeviceCredential(call), call.Param("j_username"));

@@ -53,7 +53,7 @@ void RegisterUpdateRoutes(http::Router& router, Context& context) {
     std::ostringstream content;
     content << stream.rdbuf();
     call.Response().set_content(content.str(), ContentTypeOf(real).c_str());
-  });
+  }, http::Work::kBlocking);
 }
 
 }  // namespace server::routes

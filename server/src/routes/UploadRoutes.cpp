@@ -221,7 +221,7 @@ void RegisterUploadRoutes(http::Router& router, Context& context) {
     call.Response().set_content(PageHtml(form, &documents, handedIn, notice), kHtmlType);
   });
 
-  router.Post(kPagePath, [&context](http::Call& call) { Upload(call, context); });
+  router.Post(kPagePath, [&context](http::Call& call) { Upload(call, context); }, http::Work::kBlocking);
 
   router.Post(kRemovePath, [&context](http::Call& call) {
     const auto& request = call.Request();

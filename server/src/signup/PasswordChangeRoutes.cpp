@@ -48,7 +48,7 @@ nlohmann::json ChangePassword(http::Call& call, Signup& signup) {
 
 void RegisterPasswordChangeRoutes(http::Router& router, const std::shared_ptr<Signup>& signup) {
   router.Jsonp("/aperm/vendor/userpassword/8076HG21.chs",
-               [signup](http::Call& call) { return ChangePassword(call, *signup); });
+               [signup](http::Call& call) { return ChangePassword(call, *signup); }, http::Work::kBlocking);
 }
 
 }  // namespace server::signup

@@ -87,7 +87,7 @@ void RegisterRecoveryRoutes(http::Router& router, const std::shared_ptr<Signup>&
   });
   router.Jsonp("/restful/regservice/checkPath", [signup](http::Call& call) { return CheckCode(call, *signup); });
   router.Jsonp("/restful/regservice/modifyForgetPwd",
-               [signup](http::Call& call) { return ChangeForgottenPassword(call, *signup); });
+               [signup](http::Call& call) { return ChangeForgottenPassword(call, *signup); }, http::Work::kBlocking);
 }
 
 }  // namespace server::signup

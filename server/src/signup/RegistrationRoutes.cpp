@@ -48,7 +48,7 @@ nlohmann::json Register(http::Call& call, Signup& signup) {
 }  // namespace
 
 void RegisterRegistrationRoutes(http::Router& router, const std::shared_ptr<Signup>& signup) {
-  router.Jsonp("/restful/regservice/wxstep1", [signup](http::Call& call) { return Register(call, *signup); });
+  router.Jsonp("/restful/regservice/wxstep1", [signup](http::Call& call) { return Register(call, *signup); }, http::Work::kBlocking);
   router.Page("/v2/views/register/registeragree.html", [](http::Call& call) {
     call.Response().set_content(std::string(*EmbeddedFile("www/registeragree.html")), "text/html; charset=utf-8");
   });

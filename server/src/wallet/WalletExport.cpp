@@ -46,7 +46,7 @@ void ExportWallet(http::Call& call, routes::Context& context) {
 }  // namespace
 
 void RegisterWalletExport(http::Router& router, routes::Context& context) {
-  router.Page("/amd/get.walletlist.xls", [&context](http::Call& call) { ExportWallet(call, context); });
+  router.Page("/amd/get.walletlist.xls", [&context](http::Call& call) { ExportWallet(call, context); }, http::Work::kBlocking);
 }
 
 }  // namespace server::wallet

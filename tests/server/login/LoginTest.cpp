@@ -339,4 +339,44 @@ TEST_F(LoginRoutes, BusyHashingAnswersBusyAndCostsNoAttempt) {
   EXPECT_EQ(SignIn(browser, kMobile, "wrong")["errorMsg"], TriesLeft(4));
 }
 
+TEST_F(LoginRoutes, SignInsWaitingForHashingHoldUpNoOtherRequest) {
+  using server::accounts::HashingGate;
+  auto& gate = HashingGate::Shared();
+  // More sign-ins than the server has event loops (one per processor), each on its own connection.
+  const std::size_t count = gate.MaxWaiting();
+  std::vector<std::unique_ptr<Browser>> browsers;
+  std::vector<std::string> passwords;
+  for (std::size_t i = 0; i < count; ++i) {
+    browsers.push_back(std::make_unique<Browser>(m_port));
+    passwords.push_back(Encrypt(*browsers.back(), "wrong"));
+  }
+  std::vector<HashingGate::Pass> running;
+  for (std::size_t i = 0; i < gate.MaxRunning(); ++i) {
+    running.push_back(gate.Enter());
+  }
+  std::vector<json> replies(count);
+  std::vector<std::thread> signIns;
+  for (std::size_t i = 0; i < count; ++i) {
+    signIns.emplace_back([&, i] { replies[i] = SignInWith(*browsers[i], "1370000" + std::to_string(1000 + i), passwords[i]); });
+  }
+  while (gate.Waiting() != count) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  httplib::Client other("127.0.0.1", m_port);
+  other.set_read_timeout(10, 0);
+  const auto key = other.Get("/restful/commonservice/getpubkeysjsonp?callback=cb");
+  const bool answeredWhileWaiting = gate.Waiting() == count;
+  running.clear();
+  for (auto& thread : signIns) {
+    thread.join();
+  }
+  ASSERT_TRUE(key) << httplib::to_string(key.error());
+  EXPECT_NE(key->body.find("rsaModulus"), std::string::npos) << key->body;
+  EXPECT_TRUE(answeredWhileWaiting);
+  for (const auto& reply : replies) {
+    EXPECT_EQ(reply["success"], false) << reply;
+  }
+}
+
 }  // namespace
