@@ -9,6 +9,16 @@ std::int64_t ReplyCache::DataVersion() {
 }
 
 nlohmann::json ReplyCache::Get(const std::string& key, const std::function<nlohmann::json()>& make) {
+  const auto mark = m_watch.Now();
+  {
+    const std::lock_guard lock(m_mutex);
+    if (mark && mark == m_mark) {
+      const auto found = m_replies.find(key);
+      if (found != m_replies.end()) {
+        return found->second;
+      }
+    }
+  }
   const auto version = DataVersion();
   {
     const std::lock_guard lock(m_mutex);
@@ -16,6 +26,8 @@ nlohmann::json ReplyCache::Get(const std::string& key, const std::function<nlohm
       m_replies.clear();
       m_version = version;
     }
+    // Taken before the version was asked, so a commit after the question moves it again.
+    m_mark = mark;
     const auto found = m_replies.find(key);
     if (found != m_replies.end()) {
       return found->second;

@@ -110,6 +110,8 @@ Database::Database(const std::filesystem::path& file) {
   Execute("PRAGMA synchronous=NORMAL");
 }
 
+std::filesystem::path Database::File() const { return sqlite3_db_filename(m_db.get(), "main"); }
+
 Database::~Database() {
   for (auto& [text, statements] : m_cache) {
     for (auto* statement : statements) {

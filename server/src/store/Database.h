@@ -90,6 +90,8 @@ class Database {
   void Execute(std::string_view sql);
   std::int64_t LastInsertId() const;
   int Changes() const;
+  // The database file's full path.
+  std::filesystem::path File() const;
 
  private:
   friend struct StatementDeleter;

@@ -1,4 +1,5 @@
 #include "catalogue/PriceModel.h"
+#include "store/CommitWatch.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 
@@ -114,6 +115,29 @@ TEST_F(StoreTest, ReusedStatementsStartAfresh) {
   other.Execute("DELETE FROM t");
   auto all = m_db->Prepare("SELECT id FROM t ORDER BY id");
   EXPECT_FALSE(all.Step());
+}
+
+TEST_F(StoreTest, CommitWatchMarkMovesWithEveryCommitOfAnyConnectionOnly) {
+  m_db->Execute("CREATE TABLE t(id INTEGER PRIMARY KEY)");
+  const server::store::CommitWatch watch(m_db->File());
+  const auto before = watch.Now();
+  ASSERT_TRUE(before);
+  Count("SELECT count(*) FROM t");
+  EXPECT_EQ(watch.Now(), before) << "a read moved the mark";
+
+  server::store::Database other(m_file);
+  other.Execute("INSERT INTO t VALUES (1)");
+  const auto afterOther = watch.Now();
+  EXPECT_NE(afterOther, before);
+  m_db->Execute("INSERT INTO t VALUES (2)");
+  EXPECT_NE(watch.Now(), afterOther);
+  // After a checkpoint the log starts over at its first frame; the next commit still moves the mark.
+  other.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  const auto checkpointed = watch.Now();
+  other.Execute("INSERT INTO t VALUES (3)");
+  EXPECT_NE(watch.Now(), checkpointed);
+
+  EXPECT_FALSE(server::store::CommitWatch(m_file.string() + ".absent").Now());
 }
 
 TEST(PriceModel, DistanceAndRounding) {

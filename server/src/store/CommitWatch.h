@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+
+namespace server::store {
+
+// Tells without a transaction whether a WAL database may have had a commit since an earlier look.
+// SQLite keeps a header in the shared-memory file beside the database ("-shm", the wal-index)
+// that every commit rewrites, by any connection of any process. A mark taken before a commit and
+// one taken after it differ; equal marks mean no commit came between them. A header that cannot
+// be read or whose layout is not the known one gives no mark, and the caller asks the store.
+class CommitWatch {
+ public:
+  static constexpr std::size_t kHeaderBytes = 48;
+  using Mark = std::array<std::byte, kHeaderBytes>;
+
+  explicit CommitWatch(const std::filesystem::path& databaseFile);
+  ~CommitWatch();
+  CommitWatch(const CommitWatch&) = delete;
+  CommitWatch& operator=(const CommitWatch&) = delete;
+
+  std::optional<Mark> Now() const;
+
+ private:
+  int m_fd = -1;
+};
+
+}  // namespace server::store
