@@ -14,6 +14,11 @@ constexpr int kPollMilliseconds = 50;
 // What one read from the connection may hand over: larger than the library's 16 KiB, so a fast
 // link is drained in fewer rounds.
 constexpr long kReceiveBufferBytes = 256 * 1024;
+// Body bytes that may wait to be read before the transfer is paused. One step of the transfer
+// reads the connection as long as it has data, up to a hundred times: unpaused, a fast link
+// piled megabytes into the pending buffer, and the page faults of its growth cost more than the
+// receiving.
+constexpr std::size_t kMaxWaitingBytes = 256 * 1024;
 
 std::string PartOf(CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* text = nullptr;
@@ -142,6 +147,10 @@ std::size_t HttpRequest::OnBody(char* data, std::size_t size, std::size_t count,
   if (request->m_pendingOffset == request->m_pending.size()) {
     request->m_pending.clear();
     request->m_pendingOffset = 0;
+  } else if (request->Waiting() >= kMaxWaitingBytes) {
+    // The library keeps these bytes and hands them over again once Read resumes the transfer.
+    request->m_paused = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   request->m_pending.append(data, size * count);
   return size * count;
@@ -210,10 +219,14 @@ std::uint64_t HttpRequest::ContentLength() const {
 }
 
 std::optional<std::size_t> HttpRequest::Read(std::span<char> piece) {
+  if (m_paused && Waiting() == 0) {
+    m_paused = false;
+    if (curl_easy_pause(m_easy.get(), CURLPAUSE_CONT) != CURLE_OK) Fail("transfer failed");
+  }
   while (m_pendingOffset == m_pending.size() && Step()) {
   }
   if (m_failed) return std::nullopt;
-  const std::size_t count = std::min(piece.size(), m_pending.size() - m_pendingOffset);
+  const std::size_t count = std::min(piece.size(), Waiting());
   std::memcpy(piece.data(), m_pending.data() + m_pendingOffset, count);
   m_pendingOffset += count;
   return count;

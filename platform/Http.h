@@ -83,6 +83,10 @@ class HttpRequest {
   // when the transfer failed or was abandoned.
   std::optional<std::size_t> Read(std::span<char> piece);
 
+  // The body bytes received and not yet read. The transfer is paused while a few hundred KiB
+  // wait, so a fast link does not pile up the body in memory.
+  std::size_t Waiting() const { return m_pending.size() - m_pendingOffset; }
+
   // Why Send or Read failed, in the words of the transfer library.
   const std::string& ErrorText() const { return m_errorText; }
 
@@ -109,6 +113,8 @@ class HttpRequest {
   bool m_delivered = false;
   std::string m_pending;
   std::size_t m_pendingOffset = 0;
+  // Set while the library holds back body bytes for want of room in m_pending.
+  bool m_paused = false;
 };
 
 }  // namespace drayko::platform

@@ -59,6 +59,27 @@ TEST_F(UpdaterHttp, DeliversTheBodyInPiecesOfTheCallersSize) {
   EXPECT_EQ(largest, 2048u);
 }
 
+TEST_F(UpdaterHttp, AFastLinkWaitsForTheReaderInsteadOfPilingUpTheBody) {
+  std::string content(32 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = char((i * 2654435761u) >> 13);
+  test::WriteFile(m_root.Path() / "large.bin", content);
+  HttpRequest request(m_session, "127.0.0.1", m_server.Port(), "/large.bin");
+  ASSERT_TRUE(request.Send());
+  std::string body;
+  std::vector<char> piece(2048);
+  std::size_t mostWaiting = 0;
+  for (;;) {
+    const auto count = request.Read(piece);
+    ASSERT_TRUE(count) << request.ErrorText();
+    if (*count == 0) break;
+    body.append(piece.data(), *count);
+    mostWaiting = std::max(mostWaiting, request.Waiting());
+  }
+  EXPECT_TRUE(body == content);
+  // Paused once 256 KiB wait: at most that and one read of the connection's 256 KiB more.
+  EXPECT_LT(mostWaiting, 512u * 1024);
+}
+
 TEST_F(UpdaterHttp, DoesNotFollowRedirections) {
   m_server.Server().Get("/moved", [](const httplib::Request&, httplib::Response& response) {
     response.set_redirect("/update/update.ini");
