@@ -1,10 +1,10 @@
 #include "Updater.h"
 
+#include "BlockWriter.h"
 #include "FileHandle.h"
 #include "IniFile.h"
 #include "PackageInstall.h"
 #include "SettingsFile.h"
-#include "Sha256.h"
 #include "Shell.h"
 #include "Texts.h"
 
@@ -13,7 +13,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <span>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,37 +25,6 @@ namespace {
 constexpr std::chrono::seconds kConnectTimeout{5};
 // The system's description of a failure is shown cut to a 1024-character buffer.
 constexpr std::size_t kErrorTextChars = 1023;
-
-// Pieces are read straight into a block that goes to the file once full: one write per
-// 2048-byte piece made the system calls, not the network, the limit of a download on a fast
-// link. A block is hashed on its way to the file.
-class BlockWriter {
- public:
-  explicit BlockWriter(int fd) : m_fd(fd), m_block(kBlockSize) {}
-  // Where the next piece is read to.
-  std::span<char> Room() { return std::span(m_block).subspan(m_used, Updater::kPieceSize); }
-  // Counts `size` bytes read into Room(); a block without room for another piece goes to the
-  // file.
-  bool Add(std::size_t size) {
-    m_used += size;
-    return m_used + Updater::kPieceSize <= m_block.size() || Flush();
-  }
-  bool Flush() {
-    m_digest.Update(m_block.data(), m_used);
-    const bool ok = WriteAll(m_fd, m_block.data(), m_used);
-    m_used = 0;
-    return ok;
-  }
-  // The SHA-256 of everything written, once flushed.
-  std::string HexDigest() { return m_digest.HexDigest(); }
-
- private:
-  static constexpr std::size_t kBlockSize = 256 * 1024;
-  int m_fd;
-  std::vector<char> m_block;
-  std::size_t m_used = 0;
-  Sha256 m_digest;
-};
 
 // `path` still names the file open as `fd`.
 bool NamesOpenFile(const std::filesystem::path& path, int fd) {
@@ -317,13 +285,16 @@ bool Updater::DownloadFile(const ListedFile& listed) {
     writeError();
     return false;
   }
+  // Pieces are read straight into blocks that are hashed and written on the writer's thread;
+  // the thread has ended before the file is closed.
+  BlockWriter writer(file.Get(), kPieceSize);
   const auto discard = [&] {
+    writer.Stop();
     file.Close();
     std::error_code error;
     std::filesystem::remove(temporary, error);
   };
 
-  BlockWriter writer(file.Get());
   std::uint64_t received = 0;
   for (;;) {
     const auto count = request.Read(writer.Room());
@@ -345,7 +316,7 @@ bool Updater::DownloadFile(const ListedFile& listed) {
       return false;
     }
   }
-  if (!writer.Flush()) {
+  if (!writer.Finish()) {
     discard();
     writeError();
     return false;

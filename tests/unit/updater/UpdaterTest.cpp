@@ -1,3 +1,4 @@
+#include "BlockWriter.h"
 #include "SettingsFile.h"
 #include "Sha256.h"
 #include "Updater.h"
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace drayko::updater {
 namespace {
@@ -257,8 +261,9 @@ TEST_F(UpdaterRun, AFileNewToTheFolderStaysUnderItsTemporaryName) {
 }
 
 TEST_F(UpdaterRun, AFileOfManyBlocksArrivesWholeAndInOrder) {
-  // More than three of the 256 KiB blocks the download goes to the file in, no two alike.
-  std::string data(3 * 256 * 1024 + 3000, '\0');
+  // More blocks than the writer's queue holds, no two alike: each goes through the writer's
+  // thread, and the download waits for it when the queue is full.
+  std::string data((BlockWriter::kQueuedBlocks + 8) * BlockWriter::kBlockSize + 3000, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = char((i * 2654435761u) >> 13);
   Serve("/update/data.bin", data);
   ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/data.bin\n");
@@ -406,16 +411,80 @@ TEST_F(UpdaterRun, ARunningClientIsEndedOnlyAfterOk) {
 }
 
 TEST_F(UpdaterRun, LeavingDuringADownloadStopsItAndRemovesTheTemporaryFile) {
-  Serve("/update/big.txt", std::string(50'000, 'b'));
-  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/big.txt\n");
-  test::WriteFile(Folder() / "big.txt", "old");
+  struct Case {
+    std::string name;
+    std::size_t size;
+    int pumpsBeforeLeaving;
+  };
+  // Left within the first block, and with blocks handed to the writer's thread.
+  const std::vector<Case> cases = {{"first block", 50'000, 2},
+                                   {"blocks at the writer", 16 * BlockWriter::kBlockSize, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve("/update/big.txt", std::string(c.size, 'b'));
+    ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/big.txt\n");
+    test::WriteFile(Folder() / "big.txt", "old");
+    m_ui.progress.clear();
+    Updater updater = MakeUpdater();
+    ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+    m_ui.leaveAfterPumps = m_ui.pumps + c.pumpsBeforeLeaving;
+    EXPECT_FALSE(updater.RunUpdate());
+    ASSERT_FALSE(m_ui.progress.empty());
+    EXPECT_LT(m_ui.progress.back(), 100);
+    if (c.size > BlockWriter::kBlockSize) {
+      EXPECT_GE(std::size_t(m_ui.progress.back()) * c.size / 100, 4 * BlockWriter::kBlockSize);
+    }
+    EXPECT_EQ(test::ReadFile(Folder() / "big.txt"), "old");
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "big.txt.upg"));
+    EXPECT_TRUE(m_ui.boxes.empty());
+    EXPECT_EQ(RecordedVersion(), "<none>");
+  }
+}
+
+// A file larger than the process may write: the writes past the limit fail as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : m_oldHandler(signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    const rlimit limited{bytes, m_old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    signal(SIGXFSZ, m_oldHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  sighandler_t m_oldHandler;
+  rlimit m_old{};
+};
+
+TEST_F(UpdaterRun, AFailedWriteEndsTheDownloadAsAWriteError) {
+  // The writes fail after 4 blocks; the download, at most a full queue ahead of them, ends
+  // when it next hands over a block, long before the end of the file.
+  const std::size_t size = 3 * BlockWriter::kQueuedBlocks * BlockWriter::kBlockSize;
+  Serve("/update/data.bin", std::string(size, 'd'));
+  Serve("/update/after.txt", "after");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/data.bin\nFILE2=/update/after.txt\n");
+  test::WriteFile(Folder() / "data.bin", "old data");
   Updater updater = MakeUpdater();
   ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
-  m_ui.leaveAfterPumps = m_ui.pumps + 2;
-  EXPECT_FALSE(updater.RunUpdate());
-  EXPECT_EQ(test::ReadFile(Folder() / "big.txt"), "old");
-  EXPECT_FALSE(std::filesystem::exists(Folder() / "big.txt.upg"));
-  EXPECT_TRUE(m_ui.boxes.empty());
+  {
+    FileSizeLimit limit(4 * BlockWriter::kBlockSize);
+    EXPECT_FALSE(updater.RunUpdate());
+  }
+  ASSERT_EQ(m_ui.boxes.size(), 1u);
+  EXPECT_EQ(m_ui.boxes[0].kind, Box::Kind::Error);
+  EXPECT_EQ(m_ui.boxes[0].text, "写文件" + (Folder() / "data.bin").string() +
+                                    "错误！\n文件正在使用中，请先关闭程序！");
+  ASSERT_FALSE(m_ui.progress.empty());
+  EXPECT_LT(m_ui.progress.back(), 50);
+  EXPECT_EQ(test::ReadFile(Folder() / "data.bin"), "old data");
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "data.bin.upg"));
+  EXPECT_FALSE(Requested("/update/after.txt"));
+  EXPECT_EQ(m_ui.step, WizardStep::Finish);
   EXPECT_EQ(RecordedVersion(), "<none>");
 }
 

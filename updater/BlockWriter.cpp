@@ -1,0 +1,78 @@
+#include "BlockWriter.h"
+
+#include "FileHandle.h"
+
+#include <utility>
+
+namespace drayko::updater {
+
+BlockWriter::BlockWriter(int fd, std::size_t pieceSize)
+    : m_fd(fd), m_pieceSize(pieceSize), m_filling(kBlockSize), m_thread([this] { Run(); }) {}
+
+bool BlockWriter::Add(std::size_t size) {
+  m_used += size;
+  return m_used + m_pieceSize <= m_filling.size() || Queue();
+}
+
+bool BlockWriter::Queue() {
+  std::vector<char> next;
+  {
+    std::unique_lock lock(m_mutex);
+    m_written.wait(lock, [this] { return m_failed || m_queue.size() < kQueuedBlocks; });
+    if (m_failed) return false;
+    m_filling.resize(m_used);
+    m_queue.push_back(std::move(m_filling));
+    if (!m_spare.empty()) {
+      next = std::move(m_spare.back());
+      m_spare.pop_back();
+    }
+  }
+  m_queued.notify_one();
+  next.resize(kBlockSize);
+  m_filling = std::move(next);
+  m_used = 0;
+  return true;
+}
+
+bool BlockWriter::Finish() {
+  if (m_used > 0 && !Queue()) return false;
+  bool written = false;
+  {
+    std::unique_lock lock(m_mutex);
+    m_written.wait(lock, [this] { return m_failed || (m_queue.empty() && !m_writing); });
+    written = !m_failed;
+  }
+  Stop();
+  return written;
+}
+
+void BlockWriter::Stop() {
+  if (!m_thread.joinable()) return;
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_queued.notify_one();
+  m_thread.join();
+}
+
+void BlockWriter::Run() {
+  std::unique_lock lock(m_mutex);
+  while (!m_failed) {
+    m_queued.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+    if (m_stopping) return;
+    std::vector<char> block = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_writing = true;
+    lock.unlock();
+    m_digest.Update(block.data(), block.size());
+    const bool written = WriteAll(m_fd, block.data(), block.size());
+    lock.lock();
+    m_writing = false;
+    m_failed = !written;
+    m_spare.push_back(std::move(block));
+    m_written.notify_one();
+  }
+}
+
+}  // namespace drayko::updater
