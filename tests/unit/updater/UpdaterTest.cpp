@@ -414,11 +414,11 @@ TEST_F(UpdaterRun, LeavingDuringADownloadStopsItAndRemovesTheTemporaryFile) {
   struct Case {
     std::string name;
     std::size_t size;
-    int pumpsBeforeLeaving;
+    // Left at this window dispatch, or at the first one after a quarter of the file came.
+    std::optional<int> pumpsBeforeLeaving;
   };
-  // Left within the first block, and with blocks handed to the writer's thread.
-  const std::vector<Case> cases = {{"first block", 50'000, 2},
-                                   {"blocks at the writer", 16 * BlockWriter::kBlockSize, 60}};
+  const std::vector<Case> cases = {{"within the first block", 50'000, 2},
+                                   {"with blocks at the writer", 16 * BlockWriter::kBlockSize, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Serve("/update/big.txt", std::string(c.size, 'b'));
@@ -427,13 +427,17 @@ TEST_F(UpdaterRun, LeavingDuringADownloadStopsItAndRemovesTheTemporaryFile) {
     m_ui.progress.clear();
     Updater updater = MakeUpdater();
     ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
-    m_ui.leaveAfterPumps = m_ui.pumps + c.pumpsBeforeLeaving;
+    if (c.pumpsBeforeLeaving) {
+      m_ui.leaveAfterPumps = m_ui.pumps + *c.pumpsBeforeLeaving;
+    } else {
+      m_ui.onPump = [this] {
+        if (!m_ui.progress.empty() && m_ui.progress.back() >= 25) m_ui.leaveAfterPumps = m_ui.pumps;
+      };
+    }
     EXPECT_FALSE(updater.RunUpdate());
+    m_ui.onPump = nullptr;
     ASSERT_FALSE(m_ui.progress.empty());
     EXPECT_LT(m_ui.progress.back(), 100);
-    if (c.size > BlockWriter::kBlockSize) {
-      EXPECT_GE(std::size_t(m_ui.progress.back()) * c.size / 100, 4 * BlockWriter::kBlockSize);
-    }
     EXPECT_EQ(test::ReadFile(Folder() / "big.txt"), "old");
     EXPECT_FALSE(std::filesystem::exists(Folder() / "big.txt.upg"));
     EXPECT_TRUE(m_ui.boxes.empty());
