@@ -30,6 +30,11 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
+// A connection's socket and timer are bound to their loop's executor by type, not through the
+// type-erased executor, which would be copied and destroyed with every operation.
+using LoopExecutor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, LoopExecutor>;
+using Stream = beast::basic_stream<tcp, LoopExecutor, beast::unlimited_rate_policy>;
 
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 // After a refused request the client may still be sending its body. Reading and dropping it for
@@ -105,7 +110,7 @@ Request ToRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpo
 // reply, and starts over while the connection is kept alive.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, const tcp::endpoint& peer, Shared& shared)
+  Connection(Socket socket, const tcp::endpoint& peer, Shared& shared)
       : m_stream(std::move(socket)), m_peer(peer), m_shared(shared) {}
   ~Connection() { m_shared.counts.Remove(m_peer.address()); }
 
@@ -270,7 +275,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
-  beast::tcp_stream m_stream;
+  Stream m_stream;
   tcp::endpoint m_peer;
   Shared& m_shared;
   beast::flat_buffer m_buffer;
@@ -308,7 +313,7 @@ struct Engine::State {
   // Accepted connections go to the loops in turn.
   void Accept() {
     auto& loop = loops[next++ % loops.size()]->io;
-    acceptor.async_accept(loop, [this](beast::error_code error, tcp::socket socket) {
+    acceptor.async_accept(loop, [this](beast::error_code error, Socket socket) {
       if (error == asio::error::operation_aborted) {
         return;
       }
