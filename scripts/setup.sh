@@ -9,7 +9,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libcurl4-openssl-dev libssl-dev libsqlite3-dev libsodium-dev
   libcpp-httplib-dev libboost-dev nlohmann-json3-dev libgtest-dev libicu-dev
-  libxlsxwriter-dev zlib1g-dev libqrencode-dev
+  libxlsxwriter-dev zlib1g-dev libqrencode-dev libjemalloc-dev
   librsvg2-bin imagemagick fonts-wqy-microhei
   xvfb xauth xdotool trayer openbox wmctrl x11-utils dbus-daemon dbus-x11 libglib2.0-bin curl xclip
   sqlite3
