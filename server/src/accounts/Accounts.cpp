@@ -189,7 +189,15 @@ std::optional<User> Accounts::FindByMobile(std::string_view mobile) {
 }
 
 std::optional<User> Accounts::FindById(std::int64_t id) {
-  return FindWhere("WHERE u.id = ?1", id);
+  const auto kept = m_byId.Find(id);
+  if (kept.value) {
+    return kept.value;
+  }
+  auto user = FindWhere("WHERE u.id = ?1", id);
+  if (user) {
+    m_byId.Keep(id, kept, *user);
+  }
+  return user;
 }
 
 std::vector<User> Accounts::List() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Database.h"
+#include "store/UntilCommit.h"
 
 #include <cstdint>
 #include <optional>
@@ -65,7 +66,7 @@ std::string RoleIdsText(const std::vector<int>& roleIds);
 
 class Accounts {
  public:
-  explicit Accounts(store::Database& db) : m_db(db) {}
+  explicit Accounts(store::Database& db) : m_db(db), m_byId(db.Watch()) {}
 
   // Creates the user and, for a company name not seen before, its organisation.
   User Add(const NewUser& user, std::int64_t now);
@@ -77,6 +78,7 @@ class Accounts {
   // Throws HashingBusy when the server hashes as much as it may.
   void SetPassword(std::int64_t userId, std::string_view password);
   std::optional<User> FindByMobile(std::string_view mobile);
+  // Every signed-in request asks for its user: answered without the store until the next commit.
   std::optional<User> FindById(std::int64_t id);
   std::vector<User> List();
   // The user when the password matches an active account. Throws HashingBusy when the server
@@ -92,6 +94,7 @@ class Accounts {
   std::optional<User> FindWhere(std::string_view condition, const Value& value);
 
   store::Database& m_db;
+  store::UntilCommit<std::int64_t, User> m_byId;
 };
 
 }  // namespace server::accounts

@@ -9,7 +9,7 @@ std::int64_t ReplyCache::DataVersion() {
 }
 
 nlohmann::json ReplyCache::Get(const std::string& key, const std::function<nlohmann::json()>& make) {
-  const auto mark = m_watch.Now();
+  const auto mark = m_db.Watch().Now();
   {
     const std::lock_guard lock(m_mutex);
     if (mark && mark == m_mark) {

@@ -24,7 +24,7 @@ class ReplyCache {
   // Enough for every catalogue list and parent id; keys past it are answered without keeping them.
   static constexpr std::size_t kMaxReplies = 4096;
 
-  explicit ReplyCache(store::Database& db) : m_db(db), m_watch(db.File()) {}
+  explicit ReplyCache(store::Database& db) : m_db(db) {}
 
   // The kept reply of the key, or the one make() reads from the store, kept.
   nlohmann::json Get(const std::string& key, const std::function<nlohmann::json()>& make);
@@ -33,7 +33,6 @@ class ReplyCache {
   std::int64_t DataVersion();
 
   store::Database& m_db;
-  const store::CommitWatch m_watch;
   std::mutex m_mutex;
   std::int64_t m_version = -1;
   // The watch's mark taken before the data version was last asked.

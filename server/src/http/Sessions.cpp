@@ -38,6 +38,10 @@ bool IsSessionId(std::string_view id) {
   return true;
 }
 
+bool DueForRenewal(const Session& session, std::int64_t now) {
+  return now + Sessions::kLifetime - session.expiresAt >= kRenewStep;
+}
+
 }  // namespace
 
 std::string RandomHex(std::size_t bytes) {
@@ -63,6 +67,10 @@ std::optional<Session> Sessions::Find(std::string_view id) {
   }
   const auto now = m_clock();
   const std::string hash = HashId(id);
+  const auto kept = m_kept.Find(hash);
+  if (kept.value && kept.value->expiresAt > now && !DueForRenewal(*kept.value, now)) {
+    return kept.value;
+  }
   const auto lock = m_db.Lock();
   auto statement = m_db.Prepare("SELECT user_id, pretoken, expires_at FROM sessions WHERE id_hash = ?1");
   statement.BindAll(hash);
@@ -76,10 +84,11 @@ std::optional<Session> Sessions::Find(std::string_view id) {
   }
   // Moving the expiry is a write to the store; doing it at most once a minute spares a signed-in
   // client's every request that write, at a minute's precision on a fortnight's lifetime.
-  if (now + kLifetime - session.expiresAt >= kRenewStep) {
+  if (DueForRenewal(session, now)) {
     session.expiresAt = now + kLifetime;
     m_db.Prepare("UPDATE sessions SET expires_at = ?2 WHERE id_hash = ?1").BindAll(hash, session.expiresAt).Run();
   }
+  m_kept.Keep(hash, kept, session);
   return session;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace server::store {
 
@@ -25,7 +27,12 @@ class CommitWatch {
   std::optional<Mark> Now() const;
 
  private:
-  int m_fd = -1;
+  // The shared-memory file appears with the first read of the write-ahead log, so it is opened
+  // at the first look that finds it.
+  int File() const;
+
+  const std::string m_path;
+  mutable std::atomic<int> m_fd{-1};
 };
 
 }  // namespace server::store

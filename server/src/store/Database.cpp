@@ -92,7 +92,7 @@ bool Statement::IsNull(int column) const {
   return sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL;
 }
 
-Database::Database(const std::filesystem::path& file) {
+Database::Database(const std::filesystem::path& file) : m_watch(file) {
   // SQLite's memory statistics take a process-wide lock on every allocation; the server reads none.
   static std::once_flag configured;
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
@@ -109,8 +109,6 @@ Database::Database(const std::filesystem::path& file) {
   Execute("PRAGMA foreign_keys=ON");
   Execute("PRAGMA synchronous=NORMAL");
 }
-
-std::filesystem::path Database::File() const { return sqlite3_db_filename(m_db.get(), "main"); }
 
 Database::~Database() {
   for (auto& [text, statements] : m_cache) {

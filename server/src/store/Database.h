@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/CommitWatch.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -90,8 +92,8 @@ class Database {
   void Execute(std::string_view sql);
   std::int64_t LastInsertId() const;
   int Changes() const;
-  // The database file's full path.
-  std::filesystem::path File() const;
+  // Tells whether any connection committed since an earlier look (see CommitWatch).
+  const CommitWatch& Watch() const { return m_watch; }
 
  private:
   friend struct StatementDeleter;
@@ -103,6 +105,7 @@ class Database {
   };
 
   std::unique_ptr<sqlite3, ConnectionDeleter> m_db;
+  CommitWatch m_watch;
   std::mutex m_mutex;
   std::mutex m_cacheMutex;
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_cache;

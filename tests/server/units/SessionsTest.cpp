@@ -94,6 +94,40 @@ TEST_F(SessionsTest, CloseAndPurge) {
   EXPECT_FALSE(sessions.Find(fresh));
 }
 
+// Sessions and users are answered from memory between commits; a change by any connection, an
+// operator's process included, reaches the very next request.
+TEST_F(SessionsTest, KeptSessionsAndUsersFollowEveryCommit) {
+  Sessions sessions(*m_db, [this] { return m_now; });
+  server::accounts::Accounts accounts(*m_db);
+  const auto kept = sessions.Open(m_userId);
+  const auto ended = sessions.Open(m_userId);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(sessions.Find(kept));
+    ASSERT_TRUE(sessions.Find(ended));
+    ASSERT_EQ(accounts.FindById(m_userId)->name, "甲");
+  }
+
+  server::store::Database operatorDb(m_file);
+  operatorDb.Execute("UPDATE users SET name = '乙', status = 0 WHERE id = " + std::to_string(m_userId));
+  const auto user = accounts.FindById(m_userId);
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->name, "乙");
+  EXPECT_EQ(user->status, 0);
+
+  operatorDb.Execute("DELETE FROM sessions WHERE expires_at > 0 AND id_hash = "
+                     "(SELECT id_hash FROM sessions ORDER BY rowid DESC LIMIT 1)");
+  EXPECT_TRUE(sessions.Find(kept));
+  EXPECT_FALSE(sessions.Find(ended));
+  // This process' own writes count as well.
+  sessions.CloseAllOf(m_userId);
+  EXPECT_FALSE(sessions.Find(kept));
+  // A kept session is not answered past its expiry.
+  const auto late = sessions.Open(m_userId);
+  ASSERT_TRUE(sessions.Find(late));
+  m_now += Sessions::kLifetime;
+  EXPECT_FALSE(sessions.Find(late));
+}
+
 TEST(SessionCookie, HeaderParsingAndAttributes) {
   EXPECT_EQ(Sessions::IdFromCookieHeader("drayko_session=abc"), "abc");
   EXPECT_EQ(Sessions::IdFromCookieHeader("a=1; drayko_session=abc; b=2"), "abc");

@@ -119,7 +119,7 @@ TEST_F(StoreTest, ReusedStatementsStartAfresh) {
 
 TEST_F(StoreTest, CommitWatchMarkMovesWithEveryCommitOfAnyConnectionOnly) {
   m_db->Execute("CREATE TABLE t(id INTEGER PRIMARY KEY)");
-  const server::store::CommitWatch watch(m_db->File());
+  const auto& watch = m_db->Watch();
   const auto before = watch.Now();
   ASSERT_TRUE(before);
   Count("SELECT count(*) FROM t");
