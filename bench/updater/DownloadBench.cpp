@@ -1,8 +1,7 @@
 // Download throughput of the updater on loopback beside the curl command line: a 100 MB file
 // fetched by Updater::DownloadFile (2048-byte pieces, window events dispatched at most every
 // 15 ms, written to its temporary name, checked against its SHA-256 and put in place) and by
-// `curl -s -o`, from the same server. Beside each time, the CPU time the download took on the
-// client's side (the updater's thread; curl's process), which a busy machine disturbs less.
+// `curl -s -o`, from the same server.
 #include "Sha256.h"
 #include "Updater.h"
 
@@ -19,9 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-#include <sys/resource.h>
-#include <time.h>
 
 namespace {
 
@@ -64,19 +60,6 @@ class TrustNothing final : public drayko::updater::ProgramVerifier {
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
-double ThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double ChildrenCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 }  // namespace
 
 int main() {
@@ -115,35 +98,26 @@ int main() {
 
   double best = 1e9;
   double bestCurl = 1e9;
-  double leastCpu = 1e9;
-  double leastCurlCpu = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     std::ofstream(folder / "big.bin") << "old";
     auto start = Clock::now();
-    double cpuStart = ThreadCpuSeconds();
     if (!updater.DownloadFile(listed)) return 1;
     best = std::min(best, Seconds(Clock::now() - start));
-    leastCpu = std::min(leastCpu, ThreadCpuSeconds() - cpuStart);
     if (std::filesystem::file_size(folder / "big.bin") != kFileSize) return 1;
 
     start = Clock::now();
-    cpuStart = ChildrenCpuSeconds();
     if (std::system(curl.c_str()) != 0) return 1;
     bestCurl = std::min(bestCurl, Seconds(Clock::now() - start));
-    leastCurlCpu = std::min(leastCurlCpu, ChildrenCpuSeconds() - cpuStart);
   }
   server.stop();
   serving.join();
   std::filesystem::remove_all(dir);
 
   const double megabytes = double(kFileSize) / (1024 * 1024);
-  std::printf("file: %.0f MiB over loopback, best of %d rounds (CPU: least)%s\n", megabytes,
-              kRounds, gtk ? ", window events dispatched during the download" : ", no display");
-  std::printf("update.exe DownloadFile: %8.3f s  %8.1f MiB/s   CPU %6.3f s\n", best,
-              megabytes / best, leastCpu);
-  std::printf("curl -s -o:              %8.3f s  %8.1f MiB/s   CPU %6.3f s\n", bestCurl,
-              megabytes / bestCurl, leastCurlCpu);
-  std::printf("ratio update.exe / curl: %8.2f                 CPU %6.2f\n", bestCurl / best,
-              leastCurlCpu / leastCpu);
+  std::printf("file: %.0f MiB over loopback, best of %d rounds%s\n", megabytes, kRounds,
+              gtk ? ", window events dispatched during the download" : ", no display");
+  std::printf("update.exe DownloadFile: %8.3f s  %8.1f MiB/s\n", best, megabytes / best);
+  std::printf("curl -s -o:              %8.3f s  %8.1f MiB/s\n", bestCurl, megabytes / bestCurl);
+  std::printf("ratio update.exe / curl: %8.2f\n", bestCurl / best);
   return 0;
 }
