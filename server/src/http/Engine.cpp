@@ -76,6 +76,27 @@ class AddressCounts {
   std::map<asio::ip::address, std::size_t> m_counts;
 };
 
+// An event loop run by one thread, so its connections need no locks or strands, with the log
+// of the requests it answered.
+struct Loop {
+  asio::io_context io{1};
+  asio::executor_work_guard<LoopExecutor> keep = asio::make_work_guard(io);
+  RequestLog log;
+
+  void Log(std::string_view method, std::string_view path, int status, SteadyClock::duration elapsed) {
+    if (log.Add(method, path, status, elapsed)) {
+      // Runs once the loop has handled the events that were ready with this one.
+      asio::post(io, [this] { log.Flush(); });
+    }
+  }
+
+  // Serves until the loop is stopped; what its log still holds is written then.
+  void Run() {
+    io.run();
+    log.Flush();
+  }
+};
+
 // What every connection shares.
 struct Shared {
   const Router& router;
@@ -110,8 +131,8 @@ Request ToRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpo
 // reply, and starts over while the connection is kept alive.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Socket socket, const tcp::endpoint& peer, Shared& shared)
-      : m_stream(std::move(socket)), m_peer(peer), m_shared(shared) {}
+  Connection(Socket socket, const tcp::endpoint& peer, Loop& loop, Shared& shared)
+      : m_stream(std::move(socket)), m_peer(peer), m_loop(loop), m_shared(shared) {}
   ~Connection() { m_shared.counts.Remove(m_peer.address()); }
 
   // Starts on the loop of the connection's socket; everything after runs there too, or on a
@@ -242,7 +263,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       reply->body().clear();
       reply->content_length(length);
     }
-    LogRequest(method, path, response.status, SteadyClock::now() - m_started);
+    m_loop.Log(method, path, response.status, SteadyClock::now() - m_started);
     m_stream.expires_after(m_shared.limits.bodyTimeout);
     bhttp::async_write(m_stream, *reply, [self = shared_from_this(), reply, keepAlive, refused](beast::error_code error, std::size_t) {
       if (error) {
@@ -277,6 +298,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   Stream m_stream;
   tcp::endpoint m_peer;
+  Loop& m_loop;
   Shared& m_shared;
   beast::flat_buffer m_buffer;
   std::optional<Parser> m_parser;
@@ -296,12 +318,6 @@ struct Engine::State {
     shared.workers.join();
   }
 
-  // An event loop run by one thread, so its connections need no locks or strands.
-  struct Loop {
-    asio::io_context io{1};
-    asio::executor_work_guard<asio::io_context::executor_type> keep = asio::make_work_guard(io);
-  };
-
   static std::vector<std::unique_ptr<Loop>> MakeLoops() {
     std::vector<std::unique_ptr<Loop>> made;
     for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
@@ -312,8 +328,8 @@ struct Engine::State {
 
   // Accepted connections go to the loops in turn.
   void Accept() {
-    auto& loop = loops[next++ % loops.size()]->io;
-    acceptor.async_accept(loop, [this](beast::error_code error, Socket socket) {
+    auto& loop = *loops[next++ % loops.size()];
+    acceptor.async_accept(loop.io, [this, &loop](beast::error_code error, Socket socket) {
       if (error == asio::error::operation_aborted) {
         return;
       }
@@ -327,7 +343,7 @@ struct Engine::State {
       const auto peer = socket.remote_endpoint(peerError);
       if (!peerError && shared.counts.TryAdd(peer.address(), shared.limits.connectionsPerAddress)) {
         socket.set_option(tcp::no_delay(true), peerError);
-        std::make_shared<Connection>(std::move(socket), peer, shared)->Start();
+        std::make_shared<Connection>(std::move(socket), peer, loop, shared)->Start();
       }
       Accept();
     });
@@ -349,7 +365,8 @@ Engine::~Engine() = default;
 
 int Engine::Bind(const std::string& host, int port, std::string_view platformUrl) {
   beast::error_code error;
-  tcp::resolver resolver(m_state->loops.front()->io);  const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, error);
+  tcp::resolver resolver(m_state->loops.front()->io);
+  const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, error);
   if (error || endpoints.empty()) {
     return -1;
   }
@@ -382,9 +399,9 @@ bool Engine::Serve() {
   m_state->Accept();
   std::vector<std::jthread> threads;
   for (std::size_t i = 1; i < m_state->loops.size(); ++i) {
-    threads.emplace_back([loop = m_state->loops[i].get()] { loop->io.run(); });
+    threads.emplace_back([loop = m_state->loops[i].get()] { loop->Run(); });
   }
-  m_state->loops.front()->io.run();
+  m_state->loops.front()->Run();
   return true;
 }
 

@@ -1,39 +1,63 @@
 #include "http/RequestLog.h"
 
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
-#include <ctime>
-#include <string>
+#include <unistd.h>
 
 namespace server::http {
 
 namespace {
 
-std::string UtcTimestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
+// Lines beyond this are written at once rather than kept for the end of the loop's turn.
+constexpr std::size_t kMaxPending = 64 * 1024;
 
 // Control characters of a path would let a client forge log lines.
-std::string Printable(std::string_view text) {
-  std::string clean;
-  clean.reserve(text.size());
+void AppendPrintable(std::string& line, std::string_view text) {
   for (const char c : text) {
-    clean += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
   }
-  return clean;
 }
 
 }  // namespace
 
-void LogRequest(std::string_view method, std::string_view path, int status, std::chrono::steady_clock::duration elapsed) {
+bool RequestLog::Add(std::string_view method, std::string_view path, int status,
+                     std::chrono::steady_clock::duration elapsed) {
+  const std::time_t now = std::time(nullptr);
+  if (now != m_second) {
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    m_stamp.assign(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts));
+    m_second = now;
+  }
+  const bool first = m_pending.empty();
+  m_pending += m_stamp;
+  m_pending += ' ';
+  AppendPrintable(m_pending, method);
+  m_pending += ' ';
+  AppendPrintable(m_pending, path);
+  char tail[48];
   const auto milliseconds = std::chrono::duration<double, std::milli>(elapsed).count();
-  std::fprintf(stderr, "%s %s %s %d %.2fms\n", UtcTimestamp().c_str(), Printable(method).c_str(), Printable(path).c_str(),
-               status, milliseconds);
+  m_pending.append(tail, static_cast<std::size_t>(std::snprintf(tail, sizeof tail, " %d %.2fms\n", status, milliseconds)));
+  if (m_pending.size() >= kMaxPending) {
+    Flush();
+  }
+  return first;
+}
+
+void RequestLog::Flush() {
+  std::size_t written = 0;
+  while (written < m_pending.size()) {
+    const auto count = ::write(STDERR_FILENO, m_pending.data() + written, m_pending.size() - written);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      break;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  m_pending.clear();
 }
 
 }  // namespace server::http

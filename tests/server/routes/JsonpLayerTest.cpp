@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace servertest {
 namespace {
 
@@ -120,11 +123,24 @@ TEST_F(JsonpLayerTest, LogHasOneLinePerRequestWithoutQueryValues) {
   ASSERT_TRUE(Get("/api/get.user.session?j_password=hunter2secret&callback=cb"));
   ASSERT_TRUE(Get("/nowhere?code=998877"));
   s_server->Client().Get("/assitantapi/get.province.list.jsonp?callback=cb");
-  const auto log = s_server->Log();
+  // The server writes its request lines once its event loop has handled what was ready, which
+  // may be just after the reply reached the client.
+  const auto logged = [](const std::string& text) {
+    for (const char* line : {" GET /api/get.user.session 200 ", " GET /nowhere 404 ", " GET /assitantapi/get.province.list.jsonp 200 "}) {
+      if (text.find(line) == std::string::npos) {
+        return false;
+      }
+    }
+    return true;
+  };
+  auto log = s_server->Log();
+  for (int i = 0; i < 1000 && !logged(log); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = s_server->Log();
+  }
   EXPECT_EQ(log.find("hunter2secret"), std::string::npos);
   EXPECT_EQ(log.find("998877"), std::string::npos);
-  EXPECT_NE(log.find(" GET /api/get.user.session 200 "), std::string::npos) << log;
-  EXPECT_NE(log.find(" GET /nowhere 404 "), std::string::npos) << log;
+  EXPECT_TRUE(logged(log)) << log;
 }
 
 }  // namespace
