@@ -27,12 +27,12 @@ class CommitWatch {
   std::optional<Mark> Now() const;
 
  private:
-  // The shared-memory file appears with the first read of the write-ahead log, so it is opened
+  // The shared-memory file appears with the first read of the write-ahead log, so it is mapped
   // at the first look that finds it.
-  int File() const;
+  const std::byte* Header() const;
 
   const std::string m_path;
-  mutable std::atomic<int> m_fd{-1};
+  mutable std::atomic<const std::byte*> m_header{nullptr};
 };
 
 }  // namespace server::store
