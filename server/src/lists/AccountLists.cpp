@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-json OptionalId(const store::Statement& row, int column) {
+json OptionalId(const store::Row& row, int column) {
   return row.IsNull(column) ? json("") : json(row.Int(column));
 }
 
@@ -27,7 +27,7 @@ json AddressList(http::Call& call, routes::Context& context) {
       "COALESCE(l.name, ''), u.code, u.factory_full_name",
       "FROM usual_addresses u LEFT JOIN provinces p ON p.id = u.province_id LEFT JOIN cities c ON c.id = u.city_id "
       "LEFT JOIN districts d ON d.id = u.district_id LEFT JOIN locations l ON l.id = u.location_id",
-      where, "u.updated_at DESC, u.id DESC", [](const store::Statement& row) -> json {
+      where, "u.updated_at DESC, u.id DESC", [](const store::Row& row) -> json {
         return {{"infoid", row.Int(0)},
                 {"factoryName", row.Text(1)},
                 {"code", row.Text(13)},
@@ -55,7 +55,7 @@ json WorkmateList(http::Call& call, routes::Context& context) {
   return PagedList(context.db, paging,
                    "w.id, w.role_ids, w.name, (SELECT COALESCE(group_concat(r.name, ','), '') FROM roles r WHERE "
                    "',' || w.role_ids || ',' LIKE '%,' || r.id || ',%'), w.mobile, w.status, w.email",
-                   "FROM users w", where, "w.id", [](const store::Statement& row) -> json {
+                   "FROM users w", where, "w.id", [](const store::Row& row) -> json {
                      return {{"id", row.Int(0)},
                              {"roleIds", row.Text(1)},
                              {"username", row.Text(2)},
@@ -74,7 +74,7 @@ json InvitationList(http::Call& call, routes::Context& context) {
   where.Add("i.inviter_user_id = ?", user.id);
   return PagedList(context.db, paging, "i.invitee_user_id, i.created_at, u.name",
                    "FROM invitations i JOIN users u ON u.id = i.invitee_user_id", where,
-                   "i.created_at DESC, i.invitee_user_id DESC", [](const store::Statement& row) -> json {
+                   "i.created_at DESC, i.invitee_user_id DESC", [](const store::Row& row) -> json {
                      return {{"id", row.Int(0)}, {"createDate", LocalTimeText(row.Int(1))}, {"userName", row.Text(2)}};
                    });
 }

@@ -122,22 +122,36 @@ void Conditions::BindTo(store::Statement& statement) const {
   }
 }
 
+std::vector<store::Row> ReadPage(store::Statement& rows, const routes::Paging& paging) {
+  std::vector<store::Row> page;
+  page.reserve(static_cast<std::size_t>(paging.pageSize));
+  while (rows.Step()) {
+    page.push_back(rows.Copy());
+  }
+  return page;
+}
+
 nlohmann::json PagedList(store::Database& db, const routes::Paging& paging, const std::string& columns,
                          const std::string& from, const Conditions& where, const std::string& order,
                          const RowReader& read) {
-  const auto lock = db.Lock();
-  auto count = db.Prepare("SELECT COUNT(*) " + from + " WHERE " + where.Sql());
-  where.BindTo(count);
-  count.Step();
-  const auto total = count.Int(0);
-  const auto next = where.Count() + 1;
-  auto rows = db.Prepare("SELECT " + columns + " " + from + " WHERE " + where.Sql() + " ORDER BY " + order +
-                         " LIMIT ?" + std::to_string(next) + " OFFSET ?" + std::to_string(next + 1));
-  where.BindTo(rows);
-  rows.Bind(next, paging.pageSize).Bind(next + 1, paging.Offset());
+  std::int64_t total = 0;
+  std::vector<store::Row> page;
+  {
+    const auto lock = db.Lock();
+    auto count = db.Prepare("SELECT COUNT(*) " + from + " WHERE " + where.Sql());
+    where.BindTo(count);
+    count.Step();
+    total = count.Int(0);
+    const auto next = where.Count() + 1;
+    auto rows = db.Prepare("SELECT " + columns + " " + from + " WHERE " + where.Sql() + " ORDER BY " + order +
+                           " LIMIT ?" + std::to_string(next) + " OFFSET ?" + std::to_string(next + 1));
+    where.BindTo(rows);
+    rows.Bind(next, paging.pageSize).Bind(next + 1, paging.Offset());
+    page = ReadPage(rows, paging);
+  }
   nlohmann::json result = nlohmann::json::array();
-  while (rows.Step()) {
-    result.push_back(read(rows));
+  for (const auto& row : page) {
+    result.push_back(read(row));
   }
   return routes::ListReply(std::move(result), total, paging);
 }

@@ -56,44 +56,24 @@ std::map<std::int64_t, std::int64_t> StatusCounts(store::Database& db, const Con
   return counts;
 }
 
-// One order of the page as the store holds it, read under the store's lock; its JSON is built
-// after the lock is let go, so the other event loops wait for the store only as long as it reads.
-struct OrderListRow {
-  std::string orderNo;
-  std::int64_t status = 0;
-  std::string expectedPackingDate;
-  std::string so;
-  std::string containerNo;
-  std::int64_t terminalId = 0;
-  std::string terminalName;
-  std::string factoryAddress;
-  std::int64_t payType = 0;
-  std::int64_t verification = 0;
-  std::int64_t totalExpense = 0;
-  std::int64_t createdAt = 0;
-
-  static OrderListRow Read(const store::Statement& row) {
-    return {row.Text(0), row.Int(1), row.Text(2), row.Text(3),  row.Text(4),  row.Int(5),
-            row.Text(6), row.Text(7), row.Int(8), row.Int(9), row.Int(10), row.Int(11)};
-  }
-
-  json ToJson() && {
-    return {{"orderNo", std::move(orderNo)},
-            {"orderStatus", status},
-            {"orderStatusDesc", orderlife::StatusName(status)},
-            {"expectedPackingDate", std::move(expectedPackingDate)},
-            {"so", std::move(so)},
-            {"containerNo", std::move(containerNo)},
-            {"terminalId", terminalId},
-            {"terminalName", std::move(terminalName)},
-            {"factoryFulladdress", std::move(factoryAddress)},
-            {"payType", payType},
-            {"payTypeName", payType == 0 ? "钱包" : "合同月结"},
-            {"verification", verification},
-            {"totalExpense", totalExpense},
-            {"createDate", LocalTimeText(createdAt)}};
-  }
-};
+json OrderRow(const store::Row& row) {
+  const auto status = row.Int(1);
+  const auto payType = row.Int(8);
+  return {{"orderNo", row.Text(0)},
+          {"orderStatus", status},
+          {"orderStatusDesc", orderlife::StatusName(status)},
+          {"expectedPackingDate", row.Text(2)},
+          {"so", row.Text(3)},
+          {"containerNo", row.Text(4)},
+          {"terminalId", row.Int(5)},
+          {"terminalName", row.Text(6)},
+          {"factoryFulladdress", row.Text(7)},
+          {"payType", payType},
+          {"payTypeName", payType == 0 ? "钱包" : "合同月结"},
+          {"verification", row.Int(9)},
+          {"totalExpense", row.Int(10)},
+          {"createDate", LocalTimeText(row.Int(11))}};
+}
 
 json OrderList(http::Call& call, routes::Context& context) {
   const auto user = routes::RequireUser(call, context);
@@ -107,7 +87,7 @@ json OrderList(http::Call& call, routes::Context& context) {
   }
 
   std::map<std::int64_t, std::int64_t> counts;
-  std::vector<OrderListRow> page;
+  std::vector<store::Row> page;
   {
     const auto lock = context.db.Lock();
     counts = StatusCounts(context.db, where, !filters.Empty(), user.organisationId);
@@ -121,10 +101,7 @@ json OrderList(http::Call& call, routes::Context& context) {
         std::to_string(next + 1));
     listed.BindTo(rows);
     rows.Bind(next, paging.pageSize).Bind(next + 1, paging.Offset());
-    page.reserve(static_cast<std::size_t>(paging.pageSize));
-    while (rows.Step()) {
-      page.push_back(OrderListRow::Read(rows));
-    }
+    page = ReadPage(rows, paging);
   }
 
   std::map<int, std::int64_t> groups;
@@ -135,8 +112,8 @@ json OrderList(http::Call& call, routes::Context& context) {
   }
   const auto total = listType == kAllOrders ? all : groups[listType];
   json result = json::array();
-  for (auto& row : page) {
-    result.push_back(std::move(row).ToJson());
+  for (const auto& row : page) {
+    result.push_back(OrderRow(row));
   }
   auto reply = routes::ListReply(std::move(result), total, paging);
   reply["countInfo"] = {{"countAll", all},

@@ -92,6 +92,34 @@ bool Statement::IsNull(int column) const {
   return sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL;
 }
 
+Row Statement::Copy() const {
+  Row row;
+  const int count = sqlite3_column_count(m_statement.get());
+  row.m_values.reserve(static_cast<std::size_t>(count));
+  for (int column = 0; column < count; ++column) {
+    row.m_values.emplace_back(sqlite3_value_dup(sqlite3_column_value(m_statement.get(), column)));
+    if (!row.m_values.back()) {
+      throw DatabaseError("out of memory copying a row");
+    }
+  }
+  return row;
+}
+
+std::int64_t Row::Int(int column) const { return sqlite3_value_int64(m_values.at(static_cast<std::size_t>(column)).get()); }
+
+double Row::Real(int column) const { return sqlite3_value_double(m_values.at(static_cast<std::size_t>(column)).get()); }
+
+std::string Row::Text(int column) const {
+  auto* value = m_values.at(static_cast<std::size_t>(column)).get();
+  const auto* text = sqlite3_value_text(value);
+  const int size = sqlite3_value_bytes(value);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : std::string();
+}
+
+bool Row::IsNull(int column) const {
+  return sqlite3_value_type(m_values.at(static_cast<std::size_t>(column)).get()) == SQLITE_NULL;
+}
+
 Database::Database(const std::filesystem::path& file) : m_watch(file) {
   // SQLite's memory statistics take a process-wide lock on every allocation; the server reads none.
   static std::once_flag configured;

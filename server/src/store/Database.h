@@ -26,6 +26,23 @@ class DatabaseError : public std::runtime_error {
 
 class Database;
 
+// A result row copied out of its statement, read the way the statement reads it (with SQLite's
+// own conversions), so that the work on it can wait until the store's lock is let go.
+class Row {
+ public:
+  std::int64_t Int(int column) const;
+  double Real(int column) const;
+  std::string Text(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  friend class Statement;
+  struct ValueDeleter {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+  };
+  std::vector<std::unique_ptr<sqlite3_value, ValueDeleter>> m_values;
+};
+
 // Statements come from the connection's cache and go back to it when done with, so a route's SQL
 // is parsed once per connection rather than on every request.
 struct StatementDeleter {
@@ -65,6 +82,8 @@ class Statement {
   double Real(int column) const;
   std::string Text(int column) const;
   bool IsNull(int column) const;
+  // The current row, copied.
+  Row Copy() const;
 
  private:
   sqlite3* m_db;

@@ -15,7 +15,7 @@ const char* PointTypeName(std::int64_t type) { return type == 2 ? "下单" : "";
 
 constexpr const char* kEntryColumns = "id, created_at, bargain_no, bargain_type, content, amount_fen, balance_after_fen";
 
-json EntryRow(const store::Statement& row) {
+json EntryRow(const store::Row& row) {
   const Fen amount = row.Int(5);
   return {{"id", row.Int(0)},
           {"createDate", lists::LocalTimeText(row.Int(1))},
@@ -54,7 +54,7 @@ json PointList(http::Call& call, routes::Context& context) {
     where.Add("bargain_no LIKE ? ESCAPE '\\'", routes::ContainsPattern(*bargainNo));
   }
   return lists::PagedList(context.db, paging, "id, created_at, bargain_no, business_type, content, amount, balance_after",
-                          "FROM bonus_entries", where, "created_at DESC, id DESC", [](const store::Statement& row) {
+                          "FROM bonus_entries", where, "created_at DESC, id DESC", [](const store::Row& row) {
                             const auto points = row.Int(5);
                             return json{{"id", row.Int(0)},
                                         {"bonusDate", lists::LocalTimeText(row.Int(1))},

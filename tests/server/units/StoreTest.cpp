@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +116,29 @@ TEST_F(StoreTest, ReusedStatementsStartAfresh) {
   other.Execute("DELETE FROM t");
   auto all = m_db->Prepare("SELECT id FROM t ORDER BY id");
   EXPECT_FALSE(all.Step());
+}
+
+TEST_F(StoreTest, CopiedRowsReadLikeTheirStatementAfterItMovedOn) {
+  m_db->Execute("CREATE TABLE t(i INTEGER, r REAL, s TEXT, n TEXT)");
+  m_db->Execute("INSERT INTO t VALUES (7, 2.5, '东莞', NULL), (8, 0.5, '', NULL)");
+  std::vector<server::store::Row> rows;
+  {
+    auto statement = m_db->Prepare("SELECT i, r, s, n FROM t ORDER BY i");
+    while (statement.Step()) {
+      rows.push_back(statement.Copy());
+    }
+  }
+  m_db->Execute("UPDATE t SET s = 'changed'");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Int(0), 7);
+  EXPECT_EQ(rows[0].Text(0), "7");
+  EXPECT_DOUBLE_EQ(rows[0].Real(1), 2.5);
+  EXPECT_EQ(rows[0].Text(2), "东莞");
+  EXPECT_TRUE(rows[0].IsNull(3));
+  EXPECT_EQ(rows[0].Text(3), "");
+  EXPECT_EQ(rows[0].Int(3), 0);
+  EXPECT_FALSE(rows[1].IsNull(2));
+  EXPECT_EQ(rows[1].Text(2), "");
 }
 
 TEST_F(StoreTest, CommitWatchMarkMovesWithEveryCommitOfAnyConnectionOnly) {
