@@ -68,7 +68,8 @@ std::optional<Session> Sessions::Find(std::string_view id) {
   const auto now = m_clock();
   const std::string hash = HashId(id);
   const auto kept = m_kept.Find(hash);
-  if (kept.value && kept.value->expiresAt > now && !DueForRenewal(*kept.value, now)) {
+  // A session not yet due for renewal is a fortnight less a minute from its expiry.
+  if (kept.value && !DueForRenewal(*kept.value, now)) {
     return kept.value;
   }
   const auto lock = m_db.Lock();

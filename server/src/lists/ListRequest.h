@@ -56,12 +56,12 @@ class Conditions {
   std::vector<Value> m_values;
 };
 
-// One page of "SELECT <columns> <from> WHERE <where> ORDER BY <order>" as a list reply, with the
-// count of all rows; each row read into JSON by read.
 // The rows of a page, copied out of the statement under the store's lock; their JSON is built
 // after the lock is let go, so that other requests wait for the store only while it reads.
 std::vector<store::Row> ReadPage(store::Statement& rows, const routes::Paging& paging);
 
+// One page of "SELECT <columns> <from> WHERE <where> ORDER BY <order>" as a list reply, with the
+// count of all rows; each row read into JSON by read.
 using RowReader = std::function<nlohmann::json(const store::Row&)>;
 nlohmann::json PagedList(store::Database& db, const routes::Paging& paging, const std::string& columns,
                          const std::string& from, const Conditions& where, const std::string& order,
