@@ -34,7 +34,7 @@ using SteadyClock = std::chrono::steady_clock;
 // type-erased executor, which would be copied and destroyed with every operation.
 using LoopExecutor = asio::io_context::executor_type;
 using Socket = asio::basic_stream_socket<tcp, LoopExecutor>;
-using Stream = beast::basic_stream<tcp, LoopExecutor, beast::unlimited_rate_policy>;
+using Timer = asio::basic_waitable_timer<SteadyClock, asio::wait_traits<SteadyClock>, LoopExecutor>;
 
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 // After a refused request the client may still be sending its body. Reading and dropping it for
@@ -132,24 +132,60 @@ Request ToRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpo
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Socket socket, const tcp::endpoint& peer, Loop& loop, Shared& shared)
-      : m_stream(std::move(socket)), m_peer(peer), m_loop(loop), m_shared(shared) {}
+      : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(peer), m_loop(loop), m_shared(shared) {}
   ~Connection() { m_shared.counts.Remove(m_peer.address()); }
 
   // Starts on the loop of the connection's socket; everything after runs there too, or on a
   // worker while the loop does not touch the connection.
   void Start() {
-    asio::post(m_stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+    asio::post(m_socket.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
   }
 
  private:
   using Parser = bhttp::request_parser<bhttp::string_body>;
 
+  // The connection is closed if what it does now is not over within `limit`. Moving the limit
+  // costs no system call: the connection's one timer wakes at the moment first set and, if the
+  // limit has moved on since, waits again until the new one.
+  void LimitTo(SteadyClock::duration limit) {
+    m_deadline = SteadyClock::now() + limit;
+    if (!m_timerWaiting) {
+      WaitForDeadline();
+    }
+  }
+
+  // While a route runs, the client waits for us.
+  void NoLimit() { m_deadline = SteadyClock::time_point::max(); }
+
+  void WaitForDeadline() {
+    m_timerWaiting = true;
+    m_timer.expires_at(m_deadline);
+    // The timer does not keep the connection: one that has ended goes with its timer.
+    m_timer.async_wait([weak = weak_from_this()](beast::error_code) {
+      const auto self = weak.lock();
+      if (!self) {
+        return;
+      }
+      self->m_timerWaiting = false;
+      if (self->m_deadline == SteadyClock::time_point::max()) {
+        return;
+      }
+      if (SteadyClock::now() < self->m_deadline) {
+        self->WaitForDeadline();
+        return;
+      }
+      // What is pending ends with operation_aborted, and the connection with it.
+      beast::error_code ignored;
+      self->m_socket.close(ignored);
+    });
+  }
+
   void ReadHeader() {
     m_parser.emplace();
     m_parser->header_limit(kHeaderLimit);
     m_parser->body_limit(m_shared.limits.maxBodyBytes);
-    m_stream.expires_after(m_shared.limits.headerTimeout);
-    bhttp::async_read_header(m_stream, m_buffer, *m_parser,
+    LimitTo(m_shared.limits.headerTimeout);
+    bhttp::async_read_header(m_socket, m_buffer, *m_parser,
                              [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
   }
 
@@ -177,7 +213,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return;
     }
     if (beast::iequals(header[bhttp::field::expect], "100-continue")) {
-      asio::async_write(m_stream, asio::buffer(kContinue.data(), kContinue.size()),
+      asio::async_write(m_socket, asio::buffer(kContinue.data(), kContinue.size()),
                         [self = shared_from_this()](beast::error_code writeError, std::size_t) {
                           if (!writeError) {
                             self->ReadBody();
@@ -189,8 +225,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void ReadBody() {
-    m_stream.expires_after(m_shared.limits.bodyTimeout);
-    bhttp::async_read(m_stream, m_buffer, *m_parser,
+    LimitTo(m_shared.limits.bodyTimeout);
+    bhttp::async_read(m_socket, m_buffer, *m_parser,
                       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRequest(error); });
   }
 
@@ -205,15 +241,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const unsigned version = m_parser->get().version();
     const bool keepAlive = m_parser->get().keep_alive();
     const bool head = m_parser->get().method() == bhttp::verb::head;
+    NoLimit();
     auto request = std::make_shared<Request>(ToRequest(m_parser->release(), m_peer));
     const auto* route = m_shared.router.Find(*request);
     if (route == nullptr || route->work == Work::kQuick) {
       Send(request->method, request->path, Answer(route, *request), version, keepAlive, head, false);
       return;
     }
-    asio::post(m_shared.workers, [self = shared_from_this(), request, route, version, keepAlive, head] {
+    asio::post(m_shared.workers, [self = shared_from_this(), request, route, version, keepAlive, head]() mutable {
       auto response = std::make_shared<Response>(self->Answer(route, *request));
-      asio::post(self->m_stream.get_executor(), [self, request, response, version, keepAlive, head] {
+      // Handed on whole, so the connection ends on its loop.
+      const auto executor = self->m_socket.get_executor();
+      asio::post(executor, [self = std::move(self), request, response, version, keepAlive, head] {
         self->Send(request->method, request->path, std::move(*response), version, keepAlive, head, false);
       });
     });
@@ -247,25 +286,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Send(const std::string& method, const std::string& path, Response&& response, unsigned version, bool keepAlive,
             bool head, bool refused) {
-    auto reply = std::make_shared<bhttp::response<bhttp::string_body>>(static_cast<bhttp::status>(response.status), version);
     for (const auto& [name, value] : response.headers) {
       if (beast::iequals(name, "Connection")) {
         keepAlive = keepAlive && !beast::iequals(value, "close");
-      } else {
-        reply->insert(name, value);
       }
     }
-    const auto length = response.body.size();
-    reply->body() = std::move(response.body);
-    reply->keep_alive(keepAlive);
-    reply->prepare_payload();
-    if (head) {
-      reply->body().clear();
-      reply->content_length(length);
-    }
+    WriteHead(response, version, keepAlive);
+    m_body = head ? std::string() : std::move(response.body);
     m_loop.Log(method, path, response.status, SteadyClock::now() - m_started);
-    m_stream.expires_after(m_shared.limits.bodyTimeout);
-    bhttp::async_write(m_stream, *reply, [self = shared_from_this(), reply, keepAlive, refused](beast::error_code error, std::size_t) {
+    LimitTo(m_shared.limits.bodyTimeout);
+    const std::array<asio::const_buffer, 2> reply{asio::buffer(m_head), asio::buffer(m_body)};
+    asio::async_write(m_socket, reply, [self = shared_from_this(), keepAlive, refused](beast::error_code error, std::size_t) {
+      // A large body is not kept while the connection waits for its next request.
+      std::string().swap(self->m_body);
       if (error) {
         return;
       }
@@ -275,33 +308,61 @@ class Connection : public std::enable_shared_from_this<Connection> {
         self->ReadHeader();
       } else {
         beast::error_code ignored;
-        self->m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        self->m_socket.shutdown(tcp::socket::shutdown_send, ignored);
       }
     });
   }
 
+  // The status line and the header lines of a reply: the route's own, its body's length (also
+  // for HEAD), and the Connection header where the version's default is not what happens next.
+  void WriteHead(const Response& response, unsigned version, bool keepAlive) {
+    m_head.assign(version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
+    m_head.append(std::to_string(response.status));
+    m_head.push_back(' ');
+    m_head.append(View(bhttp::obsolete_reason(static_cast<bhttp::status>(response.status))));
+    m_head.append("\r\n");
+    for (const auto& [name, value] : response.headers) {
+      if (!beast::iequals(name, "Connection") && !beast::iequals(name, "Content-Length")) {
+        m_head.append(name).append(": ").append(value).append("\r\n");
+      }
+    }
+    m_head.append("Content-Length: ").append(std::to_string(response.body.size())).append("\r\n");
+    if (version == 10 && keepAlive) {
+      m_head.append("Connection: keep-alive\r\n");
+    } else if (version != 10 && !keepAlive) {
+      m_head.append("Connection: close\r\n");
+    }
+    m_head.append("\r\n");
+  }
+
   void Linger() {
     beast::error_code ignored;
-    m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    m_socket.shutdown(tcp::socket::shutdown_send, ignored);
     m_discard = std::make_unique<std::array<char, kLingerBuffer>>();
-    m_stream.expires_after(kLingerTime);
+    LimitTo(kLingerTime);
     Discard();
   }
 
   void Discard() {
-    m_stream.async_read_some(asio::buffer(*m_discard), [self = shared_from_this()](beast::error_code error, std::size_t) {
+    m_socket.async_read_some(asio::buffer(*m_discard), [self = shared_from_this()](beast::error_code error, std::size_t) {
       if (!error) {
         self->Discard();
       }
     });
   }
 
-  Stream m_stream;
+  Socket m_socket;
+  Timer m_timer;
+  SteadyClock::time_point m_deadline = SteadyClock::time_point::max();
+  bool m_timerWaiting = false;
   tcp::endpoint m_peer;
   Loop& m_loop;
   Shared& m_shared;
   beast::flat_buffer m_buffer;
   std::optional<Parser> m_parser;
+  // The reply being written.
+  std::string m_head;
+  std::string m_body;
   SteadyClock::time_point m_started = SteadyClock::now();
   std::unique_ptr<std::array<char, kLingerBuffer>> m_discard;
 };
