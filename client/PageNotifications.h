@@ -1,10 +1,11 @@
 // The page's desktop notifications (the web platform's Notification API). The permission belongs
 // to the origin of the client's own page and to nothing else. Its notifications go to the
-// desktop's notification service (org.freedesktop.Notifications on the session bus) from here,
-// so that they do not depend on the engine finding one; a click on one brings the window back,
-// from the tray too, and then hands the click to the page.
+// desktop's notification service from here, so that they do not depend on the engine finding
+// one; a click on one brings the window back, from the tray too, and then hands the click to the
+// page.
 #pragma once
 
+#include "DesktopNotifications.h"
 #include "GObjectPtr.h"
 
 #include <webkit2/webkit2.h>
@@ -27,7 +28,6 @@ class PageNotifications {
   void GrantPageOrigin();
   void Show(WebKitNotification* notification);
   void Shown(guint32 id, WebKitNotification* notification);
-  void CloseOnDesktop(guint32 id);
   void OnAction(guint32 id, const char* action);
   void Forget(guint32 id);
   static gboolean OnPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
@@ -36,10 +36,7 @@ class PageNotifications {
   WebKitWebView* m_view;
   WebKitSecurityOrigin* m_pageOrigin;
   std::function<void()> m_showWindow;
-  GObjectPtr<GDBusConnection> m_bus;
-  GObjectPtr<GCancellable> m_cancel;  // replies still on their way when the notifications go
-  guint m_actionSubscription = 0;
-  guint m_closedSubscription = 0;
+  DesktopNotifications m_desktop;
   std::map<guint32, GObjectPtr<WebKitNotification>> m_shown;  // desktop id -> the page's notification
 };
 
