@@ -28,6 +28,21 @@ json EntryRow(const store::Row& row) {
           {"balance", YuanText(row.Int(6))}};
 }
 
+// What both ledgers are filtered by: the days of the entries, from one to another, and a part
+// of the bargain number.
+void AddDaysAndBargain(lists::Conditions& where, const lists::ListFilters& filters, const char* fromDay,
+                       const char* toDay) {
+  if (const auto from = filters.Text(fromDay)) {
+    where.Add("created_at >= ?", lists::DayStart(*from));
+  }
+  if (const auto to = filters.Text(toDay)) {
+    where.Add("created_at < ?", lists::DayAfter(*to));
+  }
+  if (const auto bargainNo = filters.Text("bargainNo")) {
+    where.Add("bargain_no LIKE ? ESCAPE '\\'", routes::ContainsPattern(*bargainNo));
+  }
+}
+
 json WalletList(http::Call& call, routes::Context& context) {
   const auto user = routes::RequireUser(call, context);
   const auto paging = routes::PagingOf(call);
@@ -44,15 +59,7 @@ json PointList(http::Call& call, routes::Context& context) {
                                           {"bargainNo", lists::FilterKind::Text}});
   lists::Conditions where;
   where.Add("user_id = ?", user.id);
-  if (const auto from = filters.Text("bonusDate")) {
-    where.Add("created_at >= ?", lists::DayStart(*from));
-  }
-  if (const auto to = filters.Text("bonusDateEnd")) {
-    where.Add("created_at < ?", lists::DayAfter(*to));
-  }
-  if (const auto bargainNo = filters.Text("bargainNo")) {
-    where.Add("bargain_no LIKE ? ESCAPE '\\'", routes::ContainsPattern(*bargainNo));
-  }
+  AddDaysAndBargain(where, filters, "bonusDate", "bonusDateEnd");
   return lists::PagedList(context.db, paging, "id, created_at, bargain_no, business_type, content, amount, balance_after",
                           "FROM bonus_entries", where, "created_at DESC, id DESC", [](const store::Row& row) {
                             const auto points = row.Int(5);
@@ -86,15 +93,7 @@ lists::Conditions WalletEntryConditions(const http::Call& call, std::int64_t org
                                           {"bargainTypeId", lists::FilterKind::Number}});
   lists::Conditions where;
   where.Add("organisation_id = ?", organisationId);
-  if (const auto from = filters.Text("createDate")) {
-    where.Add("created_at >= ?", lists::DayStart(*from));
-  }
-  if (const auto to = filters.Text("createDateEnd")) {
-    where.Add("created_at < ?", lists::DayAfter(*to));
-  }
-  if (const auto bargainNo = filters.Text("bargainNo")) {
-    where.Add("bargain_no LIKE ? ESCAPE '\\'", routes::ContainsPattern(*bargainNo));
-  }
+  AddDaysAndBargain(where, filters, "createDate", "createDateEnd");
   if (const auto type = filters.Number("bargainTypeId")) {
     where.Add("bargain_type = ?", *type);
   }
