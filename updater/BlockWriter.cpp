@@ -7,7 +7,11 @@
 namespace drayko::updater {
 
 BlockWriter::BlockWriter(int fd, std::size_t pieceSize)
-    : m_fd(fd), m_pieceSize(pieceSize), m_filling(kBlockSize), m_thread([this] { Run(); }) {}
+    : m_fd(fd),
+      m_pieceSize(pieceSize),
+      m_filling(kBlockSize),
+      m_hasher([this] { Hash(); }),
+      m_writer([this] { Write(); }) {}
 
 bool BlockWriter::Add(std::size_t size) {
   m_used += size;
@@ -18,10 +22,10 @@ bool BlockWriter::Queue() {
   std::vector<char> next;
   {
     std::unique_lock lock(m_mutex);
-    m_written.wait(lock, [this] { return m_failed || m_queue.size() < kQueuedBlocks; });
+    m_written.wait(lock, [this] { return m_failed || OnTheirWay() < kQueuedBlocks; });
     if (m_failed) return false;
     m_filling.resize(m_used);
-    m_queue.push_back(std::move(m_filling));
+    m_toHash.push_back(std::move(m_filling));
     if (!m_spare.empty()) {
       next = std::move(m_spare.back());
       m_spare.pop_back();
@@ -39,7 +43,7 @@ bool BlockWriter::Finish() {
   bool written = false;
   {
     std::unique_lock lock(m_mutex);
-    m_written.wait(lock, [this] { return m_failed || (m_queue.empty() && !m_writing); });
+    m_written.wait(lock, [this] { return m_failed || OnTheirWay() == 0; });
     written = !m_failed;
   }
   Stop();
@@ -47,31 +51,50 @@ bool BlockWriter::Finish() {
 }
 
 void BlockWriter::Stop() {
-  if (!m_thread.joinable()) return;
+  if (!m_hasher.joinable()) return;
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
   }
   m_queued.notify_one();
-  m_thread.join();
+  m_hashed.notify_one();
+  m_hasher.join();
+  m_writer.join();
 }
 
-void BlockWriter::Run() {
+void BlockWriter::Hash() {
   std::unique_lock lock(m_mutex);
-  while (!m_failed) {
-    m_queued.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-    if (m_stopping) return;
-    std::vector<char> block = std::move(m_queue.front());
-    m_queue.pop_front();
-    m_writing = true;
+  for (;;) {
+    m_queued.wait(lock, [this] { return m_stopping || m_failed || !m_toHash.empty(); });
+    if (m_stopping || m_failed) return;
+    std::vector<char> block = std::move(m_toHash.front());
+    m_toHash.pop_front();
+    m_hashing = true;
     lock.unlock();
     m_digest.Update(block.data(), block.size());
+    lock.lock();
+    m_hashing = false;
+    m_toWrite.push_back(std::move(block));
+    m_hashed.notify_one();
+  }
+}
+
+void BlockWriter::Write() {
+  std::unique_lock lock(m_mutex);
+  while (!m_failed) {
+    m_hashed.wait(lock, [this] { return m_stopping || !m_toWrite.empty(); });
+    if (m_stopping) return;
+    std::vector<char> block = std::move(m_toWrite.front());
+    m_toWrite.pop_front();
+    m_writing = true;
+    lock.unlock();
     const bool written = WriteAll(m_fd, block.data(), block.size());
     lock.lock();
     m_writing = false;
     m_failed = !written;
     m_spare.push_back(std::move(block));
     m_written.notify_one();
+    if (m_failed) m_queued.notify_one();
   }
 }
 

@@ -1,8 +1,9 @@
-// The download's blocks, hashed and written to the file by a thread of its own: done in the
-// download loop, hashing and writing left the connection unread for more than half the time on
-// a fast link. Pieces are read straight into the block being filled; a full block joins a queue
-// of at most kQueuedBlocks, which the thread empties in order. The first failed write ends the
-// writing, and the download loop learns of it when it next hands over a block.
+// The download's blocks, hashed by one thread and then written to the file by another: done in
+// the download loop, hashing and writing left the connection unread for more than half the time
+// on a fast link, and on one thread together they were the slowest step. Pieces are read straight
+// into the block being filled; a full block joins the blocks on their way (at most
+// kQueuedBlocks), which pass both threads in order. The first failed write ends the writing, and
+// the download loop learns of it when it next hands over a block.
 #pragma once
 
 #include "Sha256.h"
@@ -35,18 +36,23 @@ class BlockWriter {
   // Counts `size` bytes read into Room(). A block without room for another piece is queued,
   // once the queue has a place for it. False once a write has failed.
   bool Add(std::size_t size);
-  // Queues the last block, waits until everything is written and ends the thread. True when
+  // Queues the last block, waits until everything is written and ends the threads. True when
   // all of it was written.
   bool Finish();
-  // Ends the thread, dropping the blocks still queued: once it returns, the file is no longer
-  // touched and may be closed.
+  // Ends the threads, dropping the blocks still on their way: once it returns, the file is no
+  // longer touched and may be closed.
   void Stop();
   // The SHA-256 of everything written, after a Finish that returned true.
   std::string HexDigest() { return m_digest.HexDigest(); }
 
  private:
   bool Queue();
-  void Run();
+  // Blocks queued, hashed or being written; guarded by m_mutex.
+  std::size_t OnTheirWay() const {
+    return m_toHash.size() + m_toWrite.size() + (m_hashing ? 1 : 0) + (m_writing ? 1 : 0);
+  }
+  void Hash();
+  void Write();
 
   const int m_fd;
   const std::size_t m_pieceSize;
@@ -55,21 +61,26 @@ class BlockWriter {
   std::size_t m_used = 0;
 
   std::mutex m_mutex;
-  // For the thread: a block was queued or Stop was called.
+  // For the hashing thread: a block was queued, a write failed or Stop was called.
   std::condition_variable m_queued;
+  // For the writing thread: a block was hashed or Stop was called.
+  std::condition_variable m_hashed;
   // For the download loop: a block was written, or a write failed.
   std::condition_variable m_written;
   // Guarded by m_mutex.
-  std::deque<std::vector<char>> m_queue;
+  std::deque<std::vector<char>> m_toHash;
+  std::deque<std::vector<char>> m_toWrite;
   std::vector<std::vector<char>> m_spare;
+  bool m_hashing = false;
   bool m_writing = false;
   bool m_failed = false;
   bool m_stopping = false;
 
-  // The thread's alone until it has ended.
+  // The hashing thread's alone until it has ended.
   Sha256 m_digest;
-  // Last: started once every member it uses is there.
-  std::thread m_thread;
+  // Last: started once every member they use is there.
+  std::thread m_hasher;
+  std::thread m_writer;
 };
 
 }  // namespace drayko::updater
