@@ -285,8 +285,8 @@ bool Updater::DownloadFile(const ListedFile& listed) {
     writeError();
     return false;
   }
-  // Pieces are read straight into blocks that are hashed and written on the writer's thread;
-  // the thread has ended before the file is closed.
+  // Pieces are read straight into blocks that the writer's threads hash and write; they have
+  // ended before the file is closed.
   BlockWriter writer(file.Get(), kPieceSize);
   const auto discard = [&] {
     writer.Stop();
