@@ -1,7 +1,5 @@
-// The engine's time limits, with limits of a second: a client that sends nothing, sends its
-// header a byte at a time, never sends its body or never reads its reply loses its connection,
-// while a client that keeps asking within the limits and a route that takes longer than them are
-// served.
+// The engine on its own, with a few routes: the framing of its replies for each HTTP version,
+// and its time limits.
 #include "http/Engine.h"
 
 #include "http/Jsonp.h"
@@ -78,7 +76,7 @@ class Client {
   bool m_connected = false;
 };
 
-class EngineTimeoutsTest : public ::testing::Test {
+class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_file = std::filesystem::temp_directory_path() / ("engine-test-" + std::to_string(getpid()) + ".db");
@@ -125,7 +123,51 @@ class EngineTimeoutsTest : public ::testing::Test {
   std::thread m_serving;
 };
 
-TEST_F(EngineTimeoutsTest, ClientsThatHoldAConnectionLoseItAndOthersAreServed) {
+TEST_F(EngineTest, RepliesAreFramedForTheVersionAndTheConnectionAsked) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(m_port) + "\r\n";
+  const struct {
+    const char* name;
+    std::string request;
+    const char* statusLine;
+    const char* connection;  // the Connection header's value, "" for none
+    const char* body;
+    bool kept;
+  } cases[] = {
+      {"1.1", "GET /quick HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 200 OK", "", "quick", true},
+      {"1.1, close", "GET /quick HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", "HTTP/1.1 200 OK", "close", "quick",
+       false},
+      {"1.0", "GET /quick HTTP/1.0\r\n" + host + "\r\n", "HTTP/1.0 200 OK", "", "quick", false},
+      {"1.0, keep-alive", "GET /quick HTTP/1.0\r\n" + host + "Connection: keep-alive\r\n\r\n", "HTTP/1.0 200 OK",
+       "keep-alive", "quick", true},
+      {"HEAD", "HEAD /quick HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 200 OK", "", "", true},
+  };
+  for (const auto& c : cases) {
+    Client client(m_port);
+    ASSERT_TRUE(client.Send(c.request)) << c.name;
+    const auto reply = client.Receive(300ms);
+    const auto end = reply.text.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << c.name << ": " << reply.text;
+    const std::string head = reply.text.substr(0, end + 2);
+    EXPECT_TRUE(head.starts_with(std::string(c.statusLine) + "\r\n")) << c.name << ": " << head;
+    EXPECT_NE(head.find("\r\nContent-Type: text/plain\r\n"), std::string::npos) << c.name << ": " << head;
+    // HEAD is told the length of what GET would send.
+    EXPECT_NE(head.find("\r\nContent-Length: 5\r\n"), std::string::npos) << c.name << ": " << head;
+    if (*c.connection != '\0') {
+      EXPECT_NE(head.find("\r\nConnection: " + std::string(c.connection) + "\r\n"), std::string::npos) << c.name << ": " << head;
+    } else {
+      EXPECT_EQ(head.find("\r\nConnection:"), std::string::npos) << c.name << ": " << head;
+    }
+    EXPECT_EQ(reply.text.substr(end + 4), c.body) << c.name;
+    EXPECT_EQ(reply.closed, !c.kept) << c.name;
+    if (c.kept) {
+      // The next request on the same connection is read from where this reply ended.
+      ASSERT_TRUE(client.Send(Get("/quick"))) << c.name;
+      EXPECT_TRUE(client.Receive(300ms).text.ends_with("\r\n\r\nquick")) << c.name;
+    }
+  }
+}
+
+TEST_F(EngineTest, ClientsThatHoldAConnectionLoseItAndOthersAreServed) {
   // All at once, so the whole case takes the time of the longest limit.
   Client idle(m_port);
   Client trickling(m_port);
