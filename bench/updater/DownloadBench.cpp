@@ -1,7 +1,9 @@
 // Download throughput of the updater on loopback beside the curl command line: a 100 MB file
 // fetched by Updater::DownloadFile (2048-byte pieces, window events dispatched at most every
 // 15 ms, written to its temporary name, checked against its SHA-256 and put in place) and by
-// `curl -s -o`, from the same server.
+// `curl -s -o`, from the same server. Since curl does not check what it fetched, the same
+// download followed by the check the updater makes (`openssl dgst -sha256`, the same library's
+// SHA-256) is timed too.
 #include "Sha256.h"
 #include "Updater.h"
 
@@ -95,9 +97,11 @@ int main() {
   updater.Prepare();
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/update/big.bin";
   const std::string curl = "curl -s -o '" + (dir / "curl.bin").string() + "' " + url;
+  const std::string curlChecked = curl + " && openssl dgst -sha256 '" + (dir / "curl.bin").string() + "' >/dev/null";
 
   double best = 1e9;
   double bestCurl = 1e9;
+  double bestChecked = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     std::ofstream(folder / "big.bin") << "old";
     auto start = Clock::now();
@@ -108,6 +112,10 @@ int main() {
     start = Clock::now();
     if (std::system(curl.c_str()) != 0) return 1;
     bestCurl = std::min(bestCurl, Seconds(Clock::now() - start));
+
+    start = Clock::now();
+    if (std::system(curlChecked.c_str()) != 0) return 1;
+    bestChecked = std::min(bestChecked, Seconds(Clock::now() - start));
   }
   server.stop();
   serving.join();
@@ -119,5 +127,7 @@ int main() {
   std::printf("update.exe DownloadFile: %8.3f s  %8.1f MiB/s\n", best, megabytes / best);
   std::printf("curl -s -o:              %8.3f s  %8.1f MiB/s\n", bestCurl, megabytes / bestCurl);
   std::printf("ratio update.exe / curl: %8.2f\n", bestCurl / best);
+  std::printf("curl -s -o, openssl dgst: %7.3f s  %8.1f MiB/s\n", bestChecked, megabytes / bestChecked);
+  std::printf("ratio update.exe / curl and its check: %4.2f\n", bestChecked / best);
   return 0;
 }
