@@ -1,7 +1,7 @@
 #include "http/RequestLog.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <unistd.h>
 
 namespace server::http {
@@ -36,9 +36,15 @@ bool RequestLog::Add(std::string_view method, std::string_view path, int status,
   AppendPrintable(m_pending, method);
   m_pending += ' ';
   AppendPrintable(m_pending, path);
+  // " 200 1.25ms": written without printf's format parsing, which cost as much as the rest.
   char tail[48];
+  char* end = tail;
+  *end++ = ' ';
+  end = std::to_chars(end, tail + sizeof tail, status).ptr;
+  *end++ = ' ';
   const auto milliseconds = std::chrono::duration<double, std::milli>(elapsed).count();
-  m_pending.append(tail, static_cast<std::size_t>(std::snprintf(tail, sizeof tail, " %d %.2fms\n", status, milliseconds)));
+  end = std::to_chars(end, tail + sizeof tail - 3, milliseconds, std::chars_format::fixed, 2).ptr;
+  m_pending.append(tail, end).append("ms\n");
   if (m_pending.size() >= kMaxPending) {
     Flush();
   }
