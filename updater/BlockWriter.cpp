@@ -22,10 +22,11 @@ bool BlockWriter::Queue() {
   std::vector<char> next;
   {
     std::unique_lock lock(m_mutex);
-    m_written.wait(lock, [this] { return m_failed || OnTheirWay() < kQueuedBlocks; });
+    m_written.wait(lock, [this] { return m_failed || m_onTheirWay < kQueuedBlocks; });
     if (m_failed) return false;
     m_filling.resize(m_used);
     m_toHash.push_back(std::move(m_filling));
+    ++m_onTheirWay;
     if (!m_spare.empty()) {
       next = std::move(m_spare.back());
       m_spare.pop_back();
@@ -43,7 +44,7 @@ bool BlockWriter::Finish() {
   bool written = false;
   {
     std::unique_lock lock(m_mutex);
-    m_written.wait(lock, [this] { return m_failed || OnTheirWay() == 0; });
+    m_written.wait(lock, [this] { return m_failed || m_onTheirWay == 0; });
     written = !m_failed;
   }
   Stop();
@@ -69,11 +70,9 @@ void BlockWriter::Hash() {
     if (m_stopping || m_failed) return;
     std::vector<char> block = std::move(m_toHash.front());
     m_toHash.pop_front();
-    m_hashing = true;
     lock.unlock();
     m_digest.Update(block.data(), block.size());
     lock.lock();
-    m_hashing = false;
     m_toWrite.push_back(std::move(block));
     m_hashed.notify_one();
   }
@@ -86,11 +85,10 @@ void BlockWriter::Write() {
     if (m_stopping) return;
     std::vector<char> block = std::move(m_toWrite.front());
     m_toWrite.pop_front();
-    m_writing = true;
     lock.unlock();
     const bool written = WriteAll(m_fd, block.data(), block.size());
     lock.lock();
-    m_writing = false;
+    --m_onTheirWay;
     m_failed = !written;
     m_spare.push_back(std::move(block));
     m_written.notify_one();

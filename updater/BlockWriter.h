@@ -47,10 +47,6 @@ class BlockWriter {
 
  private:
   bool Queue();
-  // Blocks queued, hashed or being written; guarded by m_mutex.
-  std::size_t OnTheirWay() const {
-    return m_toHash.size() + m_toWrite.size() + (m_hashing ? 1 : 0) + (m_writing ? 1 : 0);
-  }
   void Hash();
   void Write();
 
@@ -71,8 +67,8 @@ class BlockWriter {
   std::deque<std::vector<char>> m_toHash;
   std::deque<std::vector<char>> m_toWrite;
   std::vector<std::vector<char>> m_spare;
-  bool m_hashing = false;
-  bool m_writing = false;
+  // Blocks queued and not yet written.
+  std::size_t m_onTheirWay = 0;
   bool m_failed = false;
   bool m_stopping = false;
 

@@ -286,12 +286,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Send(const std::string& method, const std::string& path, Response&& response, unsigned version, bool keepAlive,
             bool head, bool refused) {
-    for (const auto& [name, value] : response.headers) {
-      if (beast::iequals(name, "Connection")) {
-        keepAlive = keepAlive && !beast::iequals(value, "close");
-      }
-    }
-    WriteHead(response, version, keepAlive);
+    keepAlive = WriteHead(response, version, keepAlive);
     m_body = head ? std::string() : std::move(response.body);
     m_loop.Log(method, path, response.status, SteadyClock::now() - m_started);
     LimitTo(m_shared.limits.bodyTimeout);
@@ -315,14 +310,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // The status line and the header lines of a reply: the route's own, its body's length (also
   // for HEAD), and the Connection header where the version's default is not what happens next.
-  void WriteHead(const Response& response, unsigned version, bool keepAlive) {
+  // A route's "Connection: close" ends the connection; returns whether it is kept.
+  bool WriteHead(const Response& response, unsigned version, bool keepAlive) {
     m_head.assign(version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
     m_head.append(std::to_string(response.status));
     m_head.push_back(' ');
     m_head.append(View(bhttp::obsolete_reason(static_cast<bhttp::status>(response.status))));
     m_head.append("\r\n");
     for (const auto& [name, value] : response.headers) {
-      if (!beast::iequals(name, "Connection") && !beast::iequals(name, "Content-Length")) {
+      if (beast::iequals(name, "Connection")) {
+        keepAlive = keepAlive && !beast::iequals(value, "close");
+      } else if (!beast::iequals(name, "Content-Length")) {
         m_head.append(name).append(": ").append(value).append("\r\n");
       }
     }
@@ -333,6 +331,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       m_head.append("Connection: close\r\n");
     }
     m_head.append("\r\n");
+    return keepAlive;
   }
 
   void Linger() {
