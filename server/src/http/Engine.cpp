@@ -37,6 +37,10 @@ using Socket = asio::basic_stream_socket<tcp, LoopExecutor>;
 using Timer = asio::basic_waitable_timer<SteadyClock, asio::wait_traits<SteadyClock>, LoopExecutor>;
 
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+// What a connection holds of what it has received but not yet parsed: a header, or a chunk's
+// size line or trailer, which the parser takes only whole. Body bytes leave the buffer as they
+// are parsed, so a request that needs more than this is malformed and answered 400.
+constexpr std::size_t kReadBufferLimit = kHeaderLimit + 4 * 1024;
 // After a refused request the client may still be sending its body. Reading and dropping it for
 // a while lets the client see the refusal instead of a reset connection.
 constexpr std::chrono::seconds kLingerTime{5};
@@ -235,6 +239,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       Refuse(413, "Payload Too Large");
       return;
     }
+    if (error == bhttp::error::buffer_overflow) {
+      Refuse(400, "Bad Request");
+      return;
+    }
     if (error) {
       return;
     }
@@ -357,7 +365,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   tcp::endpoint m_peer;
   Loop& m_loop;
   Shared& m_shared;
-  beast::flat_buffer m_buffer;
+  beast::flat_buffer m_buffer{kReadBufferLimit};
   std::optional<Parser> m_parser;
   // The reply being written.
   std::string m_head;

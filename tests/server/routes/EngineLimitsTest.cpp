@@ -132,6 +132,43 @@ TEST_F(EngineLimitsTest, RefusesAHundredMegabyteBodyWithoutHoldingIt) {
   EXPECT_LT(StatusKb(pid, "VmHWM") - peakBefore, 60 * 1024) << "peak before " << peakBefore << " kB";
 }
 
+TEST_F(EngineLimitsTest, RefusesAChunkedBodyWhoseSizeLineOrTrailerNeverEnds) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::string piece;
+  };
+  const Case cases[] = {
+      {"size line", "1;", std::string(64 * 1024, 'e')},
+      {"trailer", "1\r\nx\r\n0\r\n", [] {
+         std::string fields;
+         while (fields.size() < 64 * 1024) {
+           fields += "X-Trailing: field\r\n";
+         }
+         return fields;
+       }()},
+  };
+  const int pid = s_server->Pid();
+  const long peakBefore = StatusKb(pid, "VmHWM");
+  ASSERT_GT(peakBefore, 0);
+  for (const auto& c : cases) {
+    Socket client(s_server->Port());
+    ASSERT_TRUE(client.Connected()) << c.name;
+    ASSERT_TRUE(client.Send("POST /zs1/zs_up_order.htm HTTP/1.1\r\nHost: " + HostHeader() +
+                            "\r\nContent-Type: multipart/form-data; boundary=b\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                            c.start))
+        << c.name;
+    for (std::size_t sent = 0; sent < kHundredMegabytes && !client.Readable(); sent += c.piece.size()) {
+      if (!client.Send(c.piece)) {
+        break;
+      }
+    }
+    EXPECT_TRUE(client.ReadHeader().starts_with("HTTP/1.1 400")) << c.name;
+  }
+  // Holding what was sent would have raised the peak by well over 100 MB.
+  EXPECT_LT(StatusKb(pid, "VmHWM") - peakBefore, 16 * 1024) << "peak before " << peakBefore << " kB";
+}
+
 TEST_F(EngineLimitsTest, SlowClientsDoNotStopOthersBeingServed) {
   // 150 clients on another loopback address send a request's header a byte at a time.
   constexpr int kSlowClients = 150;
