@@ -40,16 +40,28 @@ guint UpdatePeriodMs() {
 }  // namespace
 
 int CdraykoApp::InitInstance(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) {
+  // One name however the program was started (by path, through a link, by the bus), so the
+  // window's class and the notifications match the desktop entry.
+  g_set_prgname(kProgramName);
+  const CommandLineInfo commandLine =
+      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  // Registration runs only write or remove a file: they need no display.
+  const bool registration =
+      commandLine.shellCommand == ShellCommand::Register || commandLine.shellCommand == ShellCommand::Unregister;
+  const bool display = gtk_init_check(&argc, &argv);
+  if (!display && !registration) {
     std::fprintf(stderr, "drayko.exe: cannot open the display; the client needs a graphical session\n");
     return 1;
   }
-  const CommandLineInfo commandLine =
-      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (display) gdk_set_program_class(kProgramName);
 
   platform::FileRegistry registry(platform::FileRegistry::DefaultFolder(), EngineVersion());
-  PrepareBrowserEnvironment(registry, DRAYKO_WEB_DOMAIN, [](const std::string& text) {
-    platform::ShowMessageBox(nullptr, "Error", text);
+  PrepareBrowserEnvironment(registry, DRAYKO_WEB_DOMAIN, [display](const std::string& text) {
+    if (display) {
+      platform::ShowMessageBox(nullptr, "Error", text);
+    } else {
+      std::fprintf(stderr, "drayko.exe: %s\n", text.c_str());
+    }
     std::exit(kFatalExitCode);
   });
 

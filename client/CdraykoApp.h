@@ -6,6 +6,9 @@ namespace drayko::client {
 
 class CdraykoDlg;
 
+// The program's name towards the desktop: window class, desktop entry, notifications.
+inline constexpr const char* kProgramName = "drayko";
+
 // Exit code of a fatal start-up failure (0xFFFFFFFF, which a process exit status carries as 255).
 inline constexpr int kFatalExitCode = -1;
 

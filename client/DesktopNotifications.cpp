@@ -9,7 +9,11 @@ namespace {
 
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kAppName = "drayko";
+// What the desktop shows the notifications under: the desktop entry's name and icon, and the
+// entry itself, by which a desktop groups them with the program's windows and settings.
+constexpr const char* kAppName = "驰港拖车助手";
+constexpr const char* kAppIcon = "drayko";
+constexpr const char* kDesktopEntry = "drayko";
 
 struct ShowContext {
   std::function<void(guint32)> shown;
@@ -49,7 +53,7 @@ DesktopNotifications::~DesktopNotifications() {
   g_dbus_connection_signal_unsubscribe(m_bus.get(), m_closedSubscription);
 }
 
-void DesktopNotifications::Show(const char* icon, const char* summary, const char* body,
+void DesktopNotifications::Show(const char* summary, const char* body,
                                 std::initializer_list<const char*> actions, std::function<void(guint32)> shown,
                                 std::function<void()> failed) {
   GVariantBuilder actionList;
@@ -59,10 +63,11 @@ void DesktopNotifications::Show(const char* icon, const char* summary, const cha
   }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kDesktopEntry));
   auto* context = new ShowContext{std::move(shown), std::move(failed)};
   g_dbus_connection_call(
       m_bus.get(), kService, kPath, kService, "Notify",
-      g_variant_new("(susssasa{sv}i)", kAppName, 0u, icon, summary, body, &actionList, &hints, -1),
+      g_variant_new("(susssasa{sv}i)", kAppName, 0u, kAppIcon, summary, body, &actionList, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, m_cancel.get(),
       +[](GObject* bus, GAsyncResult* result, gpointer data) {
         std::unique_ptr<ShowContext> context(static_cast<ShowContext*>(data));

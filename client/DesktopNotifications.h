@@ -27,11 +27,11 @@ class DesktopNotifications {
   // False without a session bus: nothing can be shown.
   bool Available() const { return m_bus != nullptr; }
 
-  // Asks the service to show a notification; `actions` alternates action keys and their labels.
+  // Asks the service to show a notification under the program's name and icon; `actions` alternates action keys and their labels.
   // `shown` receives the id the service gave it, the id later clicks and closes name. When the
   // service does not answer, or these notifications go before it does, `failed` is called
   // instead; then it must not use what may have gone with them.
-  void Show(const char* icon, const char* summary, const char* body, std::initializer_list<const char*> actions,
+  void Show(const char* summary, const char* body, std::initializer_list<const char*> actions,
             std::function<void(guint32 id)> shown, std::function<void()> failed);
   void Close(guint32 id);
 

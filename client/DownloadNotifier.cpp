@@ -37,9 +37,9 @@ void DownloadNotifier::Send(const std::string& summary, const std::string& body,
   }
   const auto remember = [this, file](guint32 id) { m_files[id] = file; };
   if (file.empty()) {
-    m_desktop.Show("document-save", summary.c_str(), body.c_str(), {}, [](guint32) {}, [] {});
+    m_desktop.Show(summary.c_str(), body.c_str(), {}, [](guint32) {}, [] {});
   } else {
-    m_desktop.Show("document-save", summary.c_str(), body.c_str(),
+    m_desktop.Show(summary.c_str(), body.c_str(),
                    {"open-file", "打开文件", "open-folder", "打开文件夹"}, remember, [] {});
   }
 }

@@ -84,7 +84,7 @@ void PageNotifications::Show(WebKitNotification* notification) {
   const char* body = webkit_notification_get_body(notification);
   const std::shared_ptr<WebKitNotification> kept(WEBKIT_NOTIFICATION(g_object_ref(notification)), g_object_unref);
   m_desktop.Show(
-      "drayko", webkit_notification_get_title(notification), body != nullptr ? body : "", {kDefaultAction, "打开"},
+      webkit_notification_get_title(notification), body != nullptr ? body : "", {kDefaultAction, "打开"},
       [this, kept](guint32 id) { Shown(id, kept.get()); },
       // Only the pointer is compared: the owner may be gone when the call was cancelled.
       [owner = this, kept] { g_signal_handlers_disconnect_by_data(kept.get(), owner); });

@@ -151,7 +151,7 @@ describe('packages', () => {
     check('desktop-file-validate', [join(root, 'usr/share/applications/drayko.desktop')]);
     check('appstreamcli', ['validate', '--no-net', join(root, 'usr/share/metainfo/example.drayko.client.metainfo.xml')]);
     const entry = readFileSync(join(root, 'usr/share/applications/drayko.desktop'), 'utf8');
-    for (const line of ['Name=驰港拖车助手', 'Exec=drayko', 'Icon=drayko', 'Categories=Office;Network;', 'X-GNOME-SingleWindow=true']) {
+    for (const line of ['Name=驰港拖车助手', 'Exec=drayko', 'Icon=drayko', 'StartupWMClass=drayko', 'Categories=Office;Network;', 'X-GNOME-SingleWindow=true']) {
       assert.ok(entry.split('\n').includes(line), `${line} missing from the entry`);
     }
   });

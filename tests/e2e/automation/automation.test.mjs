@@ -57,8 +57,14 @@ describe('automation object', () => {
     }
   }
 
-  function start(args) {
-    const child = spawn(join(dir, 'drayko.exe'), args, { env, stdio: 'ignore' });
+  // Without `display` the program gets neither an X nor a Wayland display.
+  function start(args, { display = true } = {}) {
+    const childEnv = { ...env };
+    if (!display) {
+      delete childEnv.DISPLAY;
+      delete childEnv.WAYLAND_DISPLAY;
+    }
+    const child = spawn(join(dir, 'drayko.exe'), args, { env: childEnv, stdio: 'ignore' });
     return new Promise((resolve) => child.once('exit', (code) => resolve(code)));
   }
 
@@ -85,6 +91,8 @@ describe('automation object', () => {
     const text = await gdbus(['introspect', '--session', '--dest', name, '--object-path', '/drayko/Idrayko']).catch(() => '');
     return /interface drayko\.Idrayko \{\s*methods:\s*signals:\s*properties:\s*\};/.test(text);
   }
+
+  const windowClass = (id) => tryRun('xprop', ['-id', id, 'WM_CLASS']);
 
   const mainWindow = (pid) => waitFor(`the window of client ${pid}`, () =>
     tryRun('xdotool', ['search', '--all', '--pid', String(pid), '--name', `^${TITLE}$`]).split('\n')
@@ -124,11 +132,11 @@ describe('automation object', () => {
     }
   }
 
-  test('Register writes the service file without a window, only when its text differs; Unregister removes it', async () => {
+  test('Register writes the service file without a window, only when its text differs, with or without a display; Unregister removes it', async () => {
     // Shell quoting, its backslashes doubled for the entry's own escaping.
     const expected = `[D-BUS Service]\nName=drayko.Application\nExec='${dir.replaceAll("'", "'\\\\''")}/drayko.exe' -Embedding\n`;
-    for (const [register, unregister] of [['-Register', '/Unregister'], ['/REGSERVER', '-unregserver']]) {
-      assert.equal(await start([register]), 0);
+    for (const [register, unregister, display] of [['-Register', '/Unregister', false], ['/REGSERVER', '-unregserver', true]]) {
+      assert.equal(await start([register], { display }), 0);
       assert.equal(readFileSync(serviceFile, 'utf8'), expected);
       assert.equal(windowsNamed(TITLE).length, 0, `${register} opens no window`);
 
@@ -141,7 +149,7 @@ describe('automation object', () => {
       assert.equal(await start([register]), 0);
       assert.equal(readFileSync(serviceFile, 'utf8'), expected, 'a stale registration is corrected');
 
-      assert.equal(await start([unregister]), 0);
+      assert.equal(await start([unregister], { display }), 0);
       assert.equal(existsSync(serviceFile), false);
       assert.equal(windowsNamed(TITLE).length, 0, `${unregister} opens no window`);
       assert.equal(await start([unregister]), 0, 'nothing to remove is no failure');
@@ -152,8 +160,9 @@ describe('automation object', () => {
     const child = spawn(join(dir, 'drayko.exe'), [], { env, stdio: 'ignore' });
     clients.add(child.pid);
     try {
-      await mainWindow(child.pid);
+      const window = await mainWindow(child.pid);
       assert.match(readFileSync(serviceFile, 'utf8'), /^Exec=.*drayko\.exe' -Embedding$/m);
+      assert.equal(windowClass(window), 'WM_CLASS(STRING) = "drayko", "drayko"', 'the class of a start by path');
     } finally {
       child.kill();
       clients.delete(child.pid);
@@ -179,7 +188,7 @@ describe('automation object', () => {
     assert.equal(new Set(created.map(({ pid }) => pid)).size, 3, 'a client process for each request');
     for (const { name, pid } of created) {
       assert.deepEqual(commandLine(pid), [join(dir, 'drayko.exe'), '-Embedding']);
-      await mainWindow(pid);
+      assert.equal(windowClass(await mainWindow(pid)), 'WM_CLASS(STRING) = "drayko", "drayko"', 'the class of a start by the bus');
       // gdbus has closed its connection: the object went with it, the program stays.
       await waitFor('the object to be released', async () => !(await objectExported(name)));
       assert.ok(alive(pid));

@@ -1,6 +1,6 @@
 // A desktop notification service for the tests: owns org.freedesktop.Notifications on the session
-// bus and prints "ready", then one line per call: "notify <id>\t<summary>\t<body>" and
-// "close <id>". A line "click <id>" on its standard input clicks that notification (the service's
+// bus and prints "ready", then lines per call: "notify <id>\t<summary>\t<body>" followed by
+// "from <id>\t<application name>\t<icon>\t<desktop entry hint>", and "close <id>". A line "click <id>" on its standard input clicks that notification (the service's
 // "default" action). It ends with its standard input.
 #include <cstdio>
 #include <cstdlib>
@@ -37,12 +37,19 @@ void OnCall(GDBusConnection*, const char*, const char*, const char*, const char*
             GDBusMethodInvocation* invocation, gpointer) {
   const std::string name = method;
   if (name == "Notify") {
+    const char* application = nullptr;
+    const char* icon = nullptr;
     const char* summary = nullptr;
     const char* body = nullptr;
+    g_variant_get_child(parameters, 0, "&s", &application);
+    g_variant_get_child(parameters, 2, "&s", &icon);
     g_variant_get_child(parameters, 3, "&s", &summary);
     g_variant_get_child(parameters, 4, "&s", &body);
+    g_autoptr(GVariant) hints = g_variant_get_child_value(parameters, 6);
+    const char* entry = "";
+    g_variant_lookup(hints, "desktop-entry", "&s", &entry);
     const guint32 id = ++g_lastId;
-    std::printf("notify %u\t%s\t%s\n", id, summary, body);
+    std::printf("notify %u\t%s\t%s\nfrom %u\t%s\t%s\t%s\n", id, summary, body, id, application, icon, entry);
     std::fflush(stdout);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
   } else if (name == "CloseNotification") {

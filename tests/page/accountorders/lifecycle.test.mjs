@@ -55,7 +55,7 @@ async function waitFor(what, check, ms = 10000) {
 
 // Whether the client's main window is on screen (false while it is in the tray).
 function clientWindowShown() {
-  const ids = execFileSync('xdotool', ['search', '--class', 'drayko.exe'], { encoding: 'utf8' }).split('\n').filter(Boolean);
+  const ids = execFileSync('xdotool', ['search', '--class', '^drayko$'], { encoding: 'utf8' }).split('\n').filter(Boolean);
   return ids.map((id) => execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' }))
     .filter((info) => /Width: 1000\b/.test(info))
     .some((info) => /Map State: IsViewable/.test(info));
@@ -127,6 +127,7 @@ describe('the life of an order', () => {
     const [notice, ...more] = notices();
     assert.equal(notice.summary, '订单 CSQU3054383 已接收');
     assert.deepEqual(more, []);
+    assert.match(told, new RegExp(`^from ${notice.id}\t驰港拖车助手\tdrayko\tdrayko$`, 'm'), 'under the program\'s name, icon and entry');
 
     await driver.executeScript("$('#queryprice_neworder, #reriz_content_ul').hide(); document.getElementById('ButtonMin').click();");
     await waitFor('the window in the tray', () => clientWindowShown() === false);

@@ -68,7 +68,7 @@ function makeDesktopFolders(root) {
 
 // The client's visible top-level windows.
 function clientWindows() {
-  return tryRun('xdotool', ['search', '--onlyvisible', '--class', 'drayko.exe']).split('\n').filter(Boolean)
+  return tryRun('xdotool', ['search', '--onlyvisible', '--class', '^drayko$']).split('\n').filter(Boolean)
     .filter((id) => windowInfo(id).viewable && windowInfo(id).width > 100);
 }
 
