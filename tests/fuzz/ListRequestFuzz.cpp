@@ -7,7 +7,7 @@
 #include "http/Message.h"
 #include "http/Sessions.h"
 #include "lists/OrderFilters.h"
-#include "routes/Lists.h"
+#include "http/Lists.h"
 #include "store/Database.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/PasswordKey.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,12 +2,12 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/PasswordKeyRing.h"
-#include "app/Clock.h"
 #include "app/Options.h"
+#include "base/Clock.h"
+#include "http/Context.h"
 #include "http/Engine.h"
 #include "http/Jsonp.h"
 #include "http/Sessions.h"
-#include "routes/Context.h"
 #include "sms/OutboxSender.h"
 #include "store/Database.h"
 

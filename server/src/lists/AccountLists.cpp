@@ -1,8 +1,8 @@
 // The lists of the company's and the user's own records: usual addresses, workmates and
 // invitations.
+#include "http/Lists.h"
 #include "lists/ListRequest.h"
 #include "lists/ListRoutes.h"
-#include "routes/Lists.h"
 
 namespace server::lists {
 

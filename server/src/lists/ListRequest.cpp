@@ -1,6 +1,6 @@
 #include "lists/ListRequest.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "http/Jsonp.h"
-#include "routes/Lists.h"
+#include "http/Lists.h"
 #include "store/Database.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "lists/OrderFilters.h"
 
-#include "routes/Lists.h"
+#include "http/Lists.h"
 
 namespace server::lists {
 

@@ -1,9 +1,9 @@
 // The order list and the statement list: one route, paged by status group, with the company's
 // counts per group.
+#include "http/Lists.h"
 #include "lists/ListRoutes.h"
 #include "lists/OrderFilters.h"
 #include "orderlife/OrderStatus.h"
-#include "routes/Lists.h"
 
 #include <array>
 #include <map>

@@ -1,8 +1,8 @@
 #include "orderlife/OrderLifeCommand.h"
 
-#include "app/Clock.h"
-#include "app/DataFolder.h"
 #include "app/Options.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "http/Text.h"
 #include "orderlife/OrderLife.h"
 #include "orderlife/OrderStatus.h"

@@ -1,8 +1,8 @@
 #include "orders/OrderCommand.h"
 
-#include "app/Clock.h"
-#include "app/DataFolder.h"
 #include "app/Options.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "orders/OrderStore.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"

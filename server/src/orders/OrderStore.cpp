@@ -1,6 +1,6 @@
 #include "orders/OrderStore.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "catalogue/PriceModel.h"
 #include "orders/OrderDigest.h"
 #include "wallet/Ledger.h"

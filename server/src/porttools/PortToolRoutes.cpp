@@ -1,9 +1,9 @@
 #include "porttools/PortToolRoutes.h"
 
+#include "http/Lists.h"
 #include "lists/ListRequest.h"
 #include "porttools/ContainerNumber.h"
 #include "porttools/TerminalEvents.h"
-#include "routes/Lists.h"
 
 namespace server::porttools {
 

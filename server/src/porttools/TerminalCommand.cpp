@@ -1,8 +1,8 @@
 #include "porttools/TerminalCommand.h"
 
-#include "app/Clock.h"
-#include "app/DataFolder.h"
 #include "app/Options.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "lists/ListRequest.h"
 #include "porttools/ContainerNumber.h"
 #include "porttools/TerminalEvents.h"

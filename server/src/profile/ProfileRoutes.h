@@ -1,7 +1,7 @@
 #pragma once
 
+#include "http/Context.h"
 #include "http/Jsonp.h"
-#include "routes/Context.h"
 
 namespace server::profile {
 

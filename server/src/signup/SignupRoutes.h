@@ -1,8 +1,8 @@
 #pragma once
 
 #include "accounts/SignInThrottle.h"
+#include "http/Context.h"
 #include "http/Jsonp.h"
-#include "routes/Context.h"
 #include "signup/RecoveryTickets.h"
 #include "sms/SmsCodes.h"
 

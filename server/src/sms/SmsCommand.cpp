@@ -1,8 +1,8 @@
 #include "sms/SmsCommand.h"
 
-#include "app/Clock.h"
-#include "app/DataFolder.h"
 #include "app/Options.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "sms/OutboxSender.h"
 #include "store/Migrations.h"
 

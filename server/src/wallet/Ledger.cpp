@@ -1,6 +1,6 @@
 #include "wallet/Ledger.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,8 +1,8 @@
 #include "wallet/WalletCommand.h"
 
-#include "app/Clock.h"
-#include "app/DataFolder.h"
 #include "app/Options.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 #include "wallet/BankTransfers.h"

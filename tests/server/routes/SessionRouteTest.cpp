@@ -3,7 +3,7 @@
 #include "ServerProcess.h"
 
 #include "accounts/Accounts.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "http/Sessions.h"
 #include "store/Database.h"
 

@@ -1,7 +1,7 @@
 // `platform-server sms list` as an operator runs it.
 #include "../login/PageCipher.h"
 #include "../routes/ServerProcess.h"
-#include "app/DataFolder.h"
+#include "base/DataFolder.h"
 #include "sms/OutboxSender.h"
 #include "store/Migrations.h"
 

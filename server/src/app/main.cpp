@@ -1,9 +1,9 @@
 // platform-server: the stand-in platform server for development, demos and tests.
-#include "app/DataFolder.h"
-#include "app/FillCommand.h"
+#include "base/DataFolder.h"
+#include "lists/FillCommand.h"
 #include "app/Options.h"
 #include "app/PlatformServer.h"
-#include "app/UserCommand.h"
+#include "accounts/UserCommand.h"
 #include "orderlife/OrderLifeCommand.h"
 #include "orders/OrderCommand.h"
 #include "wallet/WalletCommand.h"

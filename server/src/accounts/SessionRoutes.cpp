@@ -1,4 +1,4 @@
-#include "routes/Context.h"
+#include "http/Context.h"
 
 namespace server::routes {
 

@@ -1,9 +1,9 @@
-#include "app/UserCommand.h"
+#include "accounts/UserCommand.h"
 
 #include "accounts/Accounts.h"
-#include "app/Clock.h"
-#include "app/DataFolder.h"
 #include "app/Options.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 

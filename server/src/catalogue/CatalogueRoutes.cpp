@@ -1,4 +1,4 @@
-#include "routes/Context.h"
+#include "http/Context.h"
 
 #include "catalogue/PriceModel.h"
 #include "catalogue/ReplyCache.h"

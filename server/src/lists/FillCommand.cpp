@@ -1,9 +1,9 @@
-#include "app/FillCommand.h"
+#include "lists/FillCommand.h"
 
 #include "accounts/Accounts.h"
-#include "app/Clock.h"
-#include "app/DataFolder.h"
 #include "app/Options.h"
+#include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "lists/OrderFill.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"

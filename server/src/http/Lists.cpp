@@ -1,4 +1,4 @@
-#include "routes/Lists.h"
+#include "http/Lists.h"
 
 #include <charconv>
 

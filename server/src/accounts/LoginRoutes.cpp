@@ -1,4 +1,4 @@
-#include "routes/LoginRoutes.h"
+#include "accounts/LoginRoutes.h"
 
 #include "accounts/DeviceSignIn.h"
 #include "accounts/HashingGate.h"

@@ -1,4 +1,4 @@
-#include "routes/OrderRoutes.h"
+#include "orders/OrderRoutes.h"
 
 #include "orders/OrderRecord.h"
 #include "orders/OrderStore.h"

@@ -2,7 +2,7 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/PasswordKeyRing.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "http/Jsonp.h"
 #include "http/Sessions.h"
 #include "sms/SmsSender.h"

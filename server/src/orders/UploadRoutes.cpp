@@ -1,4 +1,4 @@
-#include "routes/OrderRoutes.h"
+#include "orders/OrderRoutes.h"
 
 #include "http/Multipart.h"
 #include "http/Text.h"

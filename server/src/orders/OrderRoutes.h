@@ -1,6 +1,6 @@
 #pragma once
 
-#include "routes/Context.h"
+#include "http/Context.h"
 
 namespace server::routes {
 
