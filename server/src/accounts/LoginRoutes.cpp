@@ -1,7 +1,9 @@
 #include "accounts/LoginRoutes.h"
 
+#include "accounts/Accounts.h"
 #include "accounts/DeviceSignIn.h"
 #include "accounts/HashingGate.h"
+#include "accounts/PasswordKeyRing.h"
 #include "accounts/SignInThrottle.h"
 #include "http/Text.h"
 

@@ -1,4 +1,4 @@
-#include "http/Context.h"
+#include "accounts/SessionRoutes.h"
 
 namespace server::routes {
 

@@ -1,7 +1,7 @@
 #include "accounts/UserCommand.h"
 
 #include "accounts/Accounts.h"
-#include "app/Options.h"
+#include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
 #include "store/Migrations.h"

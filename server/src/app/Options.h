@@ -19,22 +19,4 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text);
 // operator command as well as after it. Arguments without a command word come back unchanged.
 std::vector<std::string> CommandFirst(const std::vector<std::string>& args);
 
-// Command-line arguments as name/value pairs: "--name value" and "--name=value"; flags without
-// a value get "". Positional words are kept in order.
-class Arguments {
- public:
-  // flags: option names that take no value.
-  Arguments(const std::vector<std::string>& args, const std::vector<std::string>& flags);
-
-  bool Has(const std::string& name) const;
-  std::optional<std::string> Value(const std::string& name) const;
-  const std::vector<std::string>& Words() const { return m_words; }
-  // Names given that are not in the list; for "unknown option" messages.
-  std::vector<std::string> Unknown(const std::vector<std::string>& known) const;
-
- private:
-  std::vector<std::pair<std::string, std::string>> m_options;
-  std::vector<std::string> m_words;
-};
-
 }  // namespace server::app

@@ -1,15 +1,16 @@
 // platform-server: the stand-in platform server for development, demos and tests.
-#include "base/DataFolder.h"
-#include "lists/FillCommand.h"
+#include "accounts/UserCommand.h"
 #include "app/Options.h"
 #include "app/PlatformServer.h"
-#include "accounts/UserCommand.h"
+#include "base/Arguments.h"
+#include "base/DataFolder.h"
+#include "lists/FillCommand.h"
 #include "orderlife/OrderLifeCommand.h"
 #include "orders/OrderCommand.h"
-#include "wallet/WalletCommand.h"
-#include "profile/CompanyCommand.h"
 #include "porttools/TerminalCommand.h"
+#include "profile/CompanyCommand.h"
 #include "sms/SmsCommand.h"
+#include "wallet/WalletCommand.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "http/Context.h"
+#include "catalogue/CatalogueRoutes.h"
 
 #include "catalogue/PriceModel.h"
 #include "catalogue/ReplyCache.h"

@@ -1,14 +1,22 @@
 #pragma once
 
-#include "accounts/Accounts.h"
-#include "accounts/PasswordKeyRing.h"
 #include "base/Clock.h"
 #include "http/Jsonp.h"
 #include "http/Sessions.h"
-#include "sms/SmsSender.h"
 #include "store/Database.h"
 
 #include <filesystem>
+
+// The context names the accounts and the text-message sender without their headers, so the
+// http layer stays below the areas that own them.
+namespace server::accounts {
+class Accounts;
+class PasswordKeyRing;
+}  // namespace server::accounts
+
+namespace server::sms {
+class SmsSender;
+}  // namespace server::sms
 
 namespace server::routes {
 
@@ -23,14 +31,5 @@ struct Context {
   std::filesystem::path dataFolder;
   Clock clock;
 };
-
-// The signed-in user of the call; a RouteFailure asking to sign in when there is none.
-accounts::User RequireUser(http::Call& call, Context& context);
-
-// One registration function per area; each adds its routes to the router.
-void RegisterSessionRoutes(http::Router& router, Context& context);
-void RegisterCatalogueRoutes(http::Router& router, Context& context);
-void RegisterPageRoutes(http::Router& router, Context& context);
-void RegisterUpdateRoutes(http::Router& router, Context& context);
 
 }  // namespace server::routes

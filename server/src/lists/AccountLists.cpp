@@ -1,5 +1,6 @@
 // The lists of the company's and the user's own records: usual addresses, workmates and
 // invitations.
+#include "accounts/SessionRoutes.h"
 #include "http/Lists.h"
 #include "lists/ListRequest.h"
 #include "lists/ListRoutes.h"

@@ -1,7 +1,7 @@
 #include "lists/FillCommand.h"
 
 #include "accounts/Accounts.h"
-#include "app/Options.h"
+#include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
 #include "lists/OrderFill.h"

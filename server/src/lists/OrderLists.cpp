@@ -1,5 +1,6 @@
 // The order list and the statement list: one route, paged by status group, with the company's
 // counts per group.
+#include "accounts/SessionRoutes.h"
 #include "http/Lists.h"
 #include "lists/ListRoutes.h"
 #include "lists/OrderFilters.h"

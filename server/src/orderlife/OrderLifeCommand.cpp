@@ -1,6 +1,6 @@
 #include "orderlife/OrderLifeCommand.h"
 
-#include "app/Options.h"
+#include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
 #include "http/Text.h"

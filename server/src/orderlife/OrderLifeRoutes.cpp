@@ -1,5 +1,6 @@
 #include "orderlife/OrderLifeRoutes.h"
 
+#include "accounts/SessionRoutes.h"
 #include "http/Text.h"
 #include "lists/ListRequest.h"
 #include "lists/OrderFilters.h"

@@ -1,5 +1,6 @@
 #include "orders/OrderRoutes.h"
 
+#include "accounts/SessionRoutes.h"
 #include "orders/OrderRecord.h"
 #include "orders/OrderStore.h"
 #include "store/EmbeddedFiles.h"

@@ -1,3 +1,4 @@
+#include "accounts/Accounts.h"
 #include "orders/OrderRoutes.h"
 
 #include "http/Multipart.h"

@@ -1,4 +1,4 @@
-#include "http/Context.h"
+#include "pages/PageRoutes.h"
 
 #include "analytics/AnalyticsStore.h"
 #include "store/EmbeddedFiles.h"

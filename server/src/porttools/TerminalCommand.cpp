@@ -1,6 +1,6 @@
 #include "porttools/TerminalCommand.h"
 
-#include "app/Options.h"
+#include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
 #include "lists/ListRequest.h"

@@ -1,4 +1,5 @@
 // The company's usual factory addresses: the proposed factory code and the address form's save.
+#include "accounts/SessionRoutes.h"
 #include "profile/FactoryCode.h"
 #include "profile/FormFields.h"
 #include "profile/ProfileRoutes.h"

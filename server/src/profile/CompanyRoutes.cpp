@@ -1,4 +1,5 @@
 // The company's data and the documents its certification rests on.
+#include "accounts/SessionRoutes.h"
 #include "profile/CompanyDocuments.h"
 #include "profile/FormFields.h"
 #include "profile/ProfileRoutes.h"

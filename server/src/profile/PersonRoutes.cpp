@@ -1,4 +1,5 @@
 // The signed-in user's own personal data.
+#include "accounts/SessionRoutes.h"
 #include "profile/FormFields.h"
 #include "profile/ProfileRoutes.h"
 

@@ -2,8 +2,10 @@
 // company, setting their role and stopping their accounts.
 #include "accounts/HashingGate.h"
 #include "accounts/PasswordHash.h"
+#include "accounts/SessionRoutes.h"
 #include "profile/FormFields.h"
 #include "profile/ProfileRoutes.h"
+#include "sms/SmsSender.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,6 @@
 #include "accounts/HashingGate.h"
+#include "accounts/PasswordKeyRing.h"
+#include "accounts/SessionRoutes.h"
 #include "signup/PasswordRule.h"
 #include "signup/SignupRoutes.h"
 

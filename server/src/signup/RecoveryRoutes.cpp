@@ -1,3 +1,4 @@
+#include "accounts/PasswordKeyRing.h"
 #include "http/Text.h"
 #include "signup/PasswordRule.h"
 #include "signup/SignupRoutes.h"

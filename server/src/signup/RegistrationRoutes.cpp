@@ -1,4 +1,5 @@
 #include "accounts/HashingGate.h"
+#include "accounts/PasswordKeyRing.h"
 #include "signup/PasswordRule.h"
 #include "signup/SignupRoutes.h"
 #include "store/EmbeddedFiles.h"

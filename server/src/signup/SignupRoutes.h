@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/Accounts.h"
 #include "accounts/SignInThrottle.h"
 #include "http/Context.h"
 #include "http/Jsonp.h"

@@ -1,6 +1,6 @@
 #include "sms/SmsCommand.h"
 
-#include "app/Options.h"
+#include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
 #include "sms/OutboxSender.h"

@@ -1,4 +1,4 @@
-#include "http/Context.h"
+#include "updates/UpdateRoutes.h"
 
 #include <cctype>
 #include <fstream>

@@ -1,6 +1,7 @@
 // The stand-in cashier: the page the recharge window opens shows the trade with its QR code and a
 // button that pays it, as a payment provider's page would once the user paid. Only a signed-in
 // user of the trade's company sees or pays it.
+#include "accounts/SessionRoutes.h"
 #include "http/Text.h"
 #include "wallet/QrCode.h"
 #include "wallet/Trades.h"

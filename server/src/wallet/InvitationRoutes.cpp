@@ -1,5 +1,6 @@
 // What invitations bring: a red packet of 20 yuan for each company the user invited once it is
 // certified, and the client program the invitation link offers for download.
+#include "accounts/SessionRoutes.h"
 #include "wallet/Money.h"
 #include "wallet/WalletRoutes.h"
 

@@ -1,5 +1,6 @@
 // Recharges: an online one becomes a waiting trade the cashier page pays; a bank transfer is
 // registered for an operator to approve. The server fixes every amount it credits.
+#include "accounts/SessionRoutes.h"
 #include "wallet/BankTransfers.h"
 #include "wallet/Trades.h"
 #include "wallet/WalletRoutes.h"

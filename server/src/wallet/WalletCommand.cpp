@@ -1,6 +1,6 @@
 #include "wallet/WalletCommand.h"
 
-#include "app/Options.h"
+#include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
 #include "store/Migrations.h"

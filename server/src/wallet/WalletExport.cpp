@@ -1,4 +1,5 @@
 // The wallet list as a spreadsheet: every entry the list's filters select, newest first.
+#include "accounts/SessionRoutes.h"
 #include "sheets/Workbook.h"
 #include "wallet/Ledger.h"
 #include "wallet/WalletRoutes.h"

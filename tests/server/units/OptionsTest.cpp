@@ -1,4 +1,5 @@
 #include "app/Options.h"
+#include "base/Arguments.h"
 
 #include <gtest/gtest.h>
 
