@@ -1,8 +1,8 @@
 // The lists of the company's and the user's own records: usual addresses, workmates and
 // invitations.
 #include "accounts/SessionRoutes.h"
+#include "http/ListRequest.h"
 #include "http/Lists.h"
-#include "lists/ListRequest.h"
 #include "lists/ListRoutes.h"
 
 namespace server::lists {

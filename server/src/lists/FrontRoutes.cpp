@@ -1,7 +1,7 @@
 // The welcome page of the account centre: the wallet and point balances, and the company's order
 // statistics by port area and by month.
 #include "accounts/SessionRoutes.h"
-#include "lists/ListRequest.h"
+#include "http/ListRequest.h"
 #include "lists/ListRoutes.h"
 #include "wallet/Ledger.h"
 

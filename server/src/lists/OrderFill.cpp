@@ -1,6 +1,6 @@
 #include "lists/OrderFill.h"
 
-#include "lists/ListRequest.h"
+#include "http/ListRequest.h"
 #include "orders/OrderStore.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lists/ListRequest.h"
+#include "http/ListRequest.h"
 
 #include <cstdint>
 

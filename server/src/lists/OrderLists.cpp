@@ -4,7 +4,7 @@
 #include "http/Lists.h"
 #include "lists/ListRoutes.h"
 #include "lists/OrderFilters.h"
-#include "orderlife/OrderStatus.h"
+#include "orders/OrderStatus.h"
 
 #include <array>
 #include <map>

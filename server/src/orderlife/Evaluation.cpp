@@ -1,8 +1,8 @@
 #include "orderlife/Evaluation.h"
 
 #include "orderlife/OrderDetail.h"
-#include "orderlife/OrderStatus.h"
 #include "orders/OrderRecord.h"
+#include "orders/OrderStatus.h"
 
 #include <algorithm>
 #include <charconv>

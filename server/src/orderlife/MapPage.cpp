@@ -1,7 +1,7 @@
 #include "orderlife/MapPage.h"
 
 #include "http/Text.h"
-#include "orderlife/OrderStatus.h"
+#include "orders/OrderStatus.h"
 
 #include <algorithm>
 #include <cstdio>

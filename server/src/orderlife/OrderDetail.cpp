@@ -1,7 +1,7 @@
 #include "orderlife/OrderDetail.h"
 
-#include "lists/ListRequest.h"
-#include "orderlife/OrderStatus.h"
+#include "http/ListRequest.h"
+#include "orders/OrderStatus.h"
 
 namespace server::orderlife {
 

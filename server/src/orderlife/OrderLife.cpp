@@ -1,7 +1,7 @@
 #include "orderlife/OrderLife.h"
 
-#include "orderlife/OrderStatus.h"
 #include "orders/OrderRecord.h"
+#include "orders/OrderStatus.h"
 #include "wallet/Ledger.h"
 
 #include <regex>

@@ -5,8 +5,8 @@
 #include "base/DataFolder.h"
 #include "http/Text.h"
 #include "orderlife/OrderLife.h"
-#include "orderlife/OrderStatus.h"
 #include "orders/OrderRecord.h"
+#include "orders/OrderStatus.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 

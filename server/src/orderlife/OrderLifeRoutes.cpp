@@ -1,16 +1,16 @@
 #include "orderlife/OrderLifeRoutes.h"
 
 #include "accounts/SessionRoutes.h"
+#include "http/ListRequest.h"
 #include "http/Text.h"
-#include "lists/ListRequest.h"
 #include "lists/OrderFilters.h"
 #include "orderlife/Evaluation.h"
 #include "orderlife/MapPage.h"
 #include "orderlife/OrderDetail.h"
-#include "orderlife/OrderStatus.h"
 #include "orderlife/StatementBook.h"
 #include "orderlife/StatusNotices.h"
 #include "orders/OrderRecord.h"
+#include "orders/OrderStatus.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "orderlife/StatementBook.h"
 
-#include "orderlife/OrderStatus.h"
+#include "orders/OrderStatus.h"
 
 #include <map>
 

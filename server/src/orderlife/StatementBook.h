@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lists/ListRequest.h"
+#include "http/ListRequest.h"
 #include "sheets/Workbook.h"
 #include "store/Database.h"
 

@@ -1,6 +1,6 @@
 #include "orderlife/StatusNotices.h"
 
-#include "orderlife/OrderStatus.h"
+#include "orders/OrderStatus.h"
 
 namespace server::orderlife {
 

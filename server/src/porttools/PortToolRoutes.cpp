@@ -1,7 +1,7 @@
 #include "porttools/PortToolRoutes.h"
 
+#include "http/ListRequest.h"
 #include "http/Lists.h"
-#include "lists/ListRequest.h"
 #include "porttools/ContainerNumber.h"
 #include "porttools/TerminalEvents.h"
 

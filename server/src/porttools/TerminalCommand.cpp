@@ -3,7 +3,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
-#include "lists/ListRequest.h"
+#include "http/ListRequest.h"
 #include "porttools/ContainerNumber.h"
 #include "porttools/TerminalEvents.h"
 #include "store/Migrations.h"

@@ -4,7 +4,7 @@
 #include "wallet/Money.h"
 #include "wallet/WalletRoutes.h"
 
-#include "lists/ListRequest.h"
+#include "http/ListRequest.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The wallet's entries and the member points as the account centre lists them, and the
 // transaction-type maps of both.
 #include "accounts/SessionRoutes.h"
-#include "lists/ListRequest.h"
+#include "http/ListRequest.h"
 #include "wallet/Ledger.h"
 #include "wallet/WalletRoutes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "http/Context.h"
-#include "lists/ListRequest.h"
+#include "http/ListRequest.h"
 
 namespace server::wallet {
 

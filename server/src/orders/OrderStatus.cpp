@@ -1,4 +1,4 @@
-#include "orderlife/OrderStatus.h"
+#include "orders/OrderStatus.h"
 
 #include <array>
 

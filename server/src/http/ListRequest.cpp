@@ -1,4 +1,4 @@
-#include "lists/ListRequest.h"
+#include "http/ListRequest.h"
 
 #include "base/Clock.h"
 
