@@ -5,6 +5,7 @@
 #include "accounts/SessionRoutes.h"
 #include "base/DataFolder.h"
 #include "catalogue/CatalogueRoutes.h"
+#include "http/Descriptors.h"
 #include "lists/ListRoutes.h"
 #include "orderlife/OrderLifeRoutes.h"
 #include "orders/Documents.h"
@@ -29,10 +30,13 @@ constexpr std::size_t kMaxBodyBytes = orders::kMaxDocumentBytes + 64 * 1024;
 
 // Every running and waiting place of the password-hashing gate can be taken by a worker, so a
 // flood of sign-ins meets the gate's busy answer rather than a queue for workers; those threads
-// also serve the uploads, downloads and exports while no hash runs.
+// also serve the uploads, downloads and exports while no hash runs. The connections in all stay
+// below the descriptor limit, raised as far as the system lets this process go.
 http::EngineLimits Limits() {
   const auto& gate = accounts::HashingGate::Shared();
-  return {.maxBodyBytes = kMaxBodyBytes, .workers = gate.MaxRunning() + gate.MaxWaiting()};
+  return {.maxBodyBytes = kMaxBodyBytes,
+          .totalConnections = http::ConnectionCapFor(http::RaiseDescriptorLimit()),
+          .workers = gate.MaxRunning() + gate.MaxWaiting()};
 }
 
 store::Database& Prepared(store::Database& db, Clock& clock) {

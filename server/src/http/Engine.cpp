@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -45,6 +46,9 @@ constexpr std::size_t kReadBufferLimit = kHeaderLimit + 4 * 1024;
 // a while lets the client see the refusal instead of a reset connection.
 constexpr std::chrono::seconds kLingerTime{5};
 constexpr std::size_t kLingerBuffer = 16 * 1024;
+// A connection waiting for a request that has sent none of it yet is closed after this while
+// the server is crowded; otherwise it has the header limit.
+constexpr std::chrono::seconds kSilenceLimit{2};
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
@@ -54,30 +58,40 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
          beast::iequals(beast::string_view(text.data(), prefix.size()), beast::string_view(prefix.data(), prefix.size()));
 }
 
-// Open connections per client address.
+// Open connections per client address, and in all.
 class AddressCounts {
  public:
-  bool TryAdd(const asio::ip::address& address, std::size_t cap) {
+  bool TryAdd(const asio::ip::address& address, std::size_t cap, std::size_t totalCap) {
     const std::lock_guard lock(m_mutex);
+    if (m_total >= totalCap) {
+      return false;
+    }
     auto& count = m_counts[address];
     if (count >= cap) {
       return false;
     }
     ++count;
+    ++m_total;
     return true;
   }
+
+  std::size_t Total() const { return m_total; }
 
   void Remove(const asio::ip::address& address) {
     const std::lock_guard lock(m_mutex);
     const auto found = m_counts.find(address);
-    if (found != m_counts.end() && --found->second == 0) {
-      m_counts.erase(found);
+    if (found != m_counts.end()) {
+      --m_total;
+      if (--found->second == 0) {
+        m_counts.erase(found);
+      }
     }
   }
 
  private:
   std::mutex m_mutex;
   std::map<asio::ip::address, std::size_t> m_counts;
+  std::atomic<std::size_t> m_total = 0;
 };
 
 // An event loop run by one thread, so its connections need no locks or strands, with the log
@@ -108,6 +122,9 @@ struct Shared {
   AddressCounts counts;
   std::optional<HostCheck> hosts;
   asio::thread_pool workers;
+
+  // Near the total cap, connections that send nothing make room for those that do.
+  bool Crowded() const { return counts.Total() >= limits.totalConnections / 4 * 3; }
 };
 
 Request ToRequest(bhttp::request<bhttp::string_body>&& message, const tcp::endpoint& peer) {
@@ -149,11 +166,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   using Parser = bhttp::request_parser<bhttp::string_body>;
 
   // The connection is closed if what it does now is not over within `limit`. Moving the limit
-  // costs no system call: the connection's one timer wakes at the moment first set and, if the
-  // limit has moved on since, waits again until the new one.
+  // later costs no system call: the connection's one timer wakes at the moment first set and,
+  // if the limit has moved on since, waits again until the new one. A limit earlier than that
+  // moment sets the timer anew.
   void LimitTo(SteadyClock::duration limit) {
     m_deadline = SteadyClock::now() + limit;
-    if (!m_timerWaiting) {
+    if (!m_timerWaiting || m_deadline < m_timer.expiry()) {
       WaitForDeadline();
     }
   }
@@ -165,9 +183,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     m_timerWaiting = true;
     m_timer.expires_at(m_deadline);
     // The timer does not keep the connection: one that has ended goes with its timer.
-    m_timer.async_wait([weak = weak_from_this()](beast::error_code) {
+    m_timer.async_wait([weak = weak_from_this()](beast::error_code error) {
       const auto self = weak.lock();
-      if (!self) {
+      // A wait cancelled by setting the timer anew leaves the new wait to decide.
+      if (!self || error == asio::error::operation_aborted) {
         return;
       }
       self->m_timerWaiting = false;
@@ -177,6 +196,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (SteadyClock::now() < self->m_deadline) {
         self->WaitForDeadline();
         return;
+      }
+      if (self->m_silenceCheck) {
+        self->m_silenceCheck = false;
+        if (self->m_buffer.size() > 0 || !self->m_shared.Crowded()) {
+          self->m_deadline += self->m_shared.limits.headerTimeout - kSilenceLimit;
+          self->WaitForDeadline();
+          return;
+        }
       }
       // What is pending ends with operation_aborted, and the connection with it.
       beast::error_code ignored;
@@ -188,13 +215,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     m_parser.emplace();
     m_parser->header_limit(kHeaderLimit);
     m_parser->body_limit(m_shared.limits.maxBodyBytes);
-    LimitTo(m_shared.limits.headerTimeout);
+    m_silenceCheck = m_buffer.size() == 0 && kSilenceLimit < m_shared.limits.headerTimeout;
+    LimitTo(m_silenceCheck ? kSilenceLimit : m_shared.limits.headerTimeout);
     bhttp::async_read_header(m_socket, m_buffer, *m_parser,
                              [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
   }
 
   void OnHeader(beast::error_code error) {
     m_started = SteadyClock::now();
+    m_silenceCheck = false;
     if (error == bhttp::error::body_limit) {
       Refuse(413, "Payload Too Large");
       return;
@@ -362,6 +391,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Timer m_timer;
   SteadyClock::time_point m_deadline = SteadyClock::time_point::max();
   bool m_timerWaiting = false;
+  // Whether the deadline is the silence limit of a connection waiting for its next request.
+  bool m_silenceCheck = false;
   tcp::endpoint m_peer;
   Loop& m_loop;
   Shared& m_shared;
@@ -409,7 +440,7 @@ struct Engine::State {
       }
       beast::error_code peerError;
       const auto peer = socket.remote_endpoint(peerError);
-      if (!peerError && shared.counts.TryAdd(peer.address(), shared.limits.connectionsPerAddress)) {
+      if (!peerError && shared.counts.TryAdd(peer.address(), shared.limits.connectionsPerAddress, shared.limits.totalConnections)) {
         socket.set_option(tcp::no_delay(true), peerError);
         std::make_shared<Connection>(std::move(socket), peer, loop, shared)->Start();
       }

@@ -22,6 +22,10 @@ struct EngineLimits {
   std::chrono::seconds bodyTimeout{60};
   // Open connections from one client address; further ones are closed at once.
   std::size_t connectionsPerAddress = 128;
+  // Open connections in all, below the process's descriptor limit; further ones are closed at
+  // once. From three quarters of it on, a connection that sends nothing of a request for two
+  // seconds is closed.
+  std::size_t totalConnections = 4096;
   // Threads for the routes that wait; requests beyond them queue for a free one.
   std::size_t workers = 4;
 };

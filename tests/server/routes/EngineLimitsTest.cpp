@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace servertest {
@@ -204,6 +205,44 @@ TEST_F(EngineLimitsTest, SlowClientsDoNotStopOthersBeingServed) {
     closed += slowClient->ClosedByPeer() ? 1 : 0;
   }
   EXPECT_EQ(closed, kSlowClients - 128);
+}
+
+// A field of /proc/<pid>/limits: "Max open files  512  512  files" gives {512, 512}.
+std::pair<long, long> DescriptorLimits(int pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  std::string line;
+  while (std::getline(limits, line)) {
+    if (line.starts_with("Max open files")) {
+      std::istringstream values(line.substr(14));
+      long soft = 0;
+      long hard = 0;
+      values >> soft >> hard;
+      return {soft, hard};
+    }
+  }
+  return {-1, -1};
+}
+
+TEST(EngineDescriptors, IdleConnectionsFromManyAddressesLeaveRoomForOthers) {
+  TempFolder folder;
+  // Started with a soft limit of 256 descriptors under a hard one of 512.
+  ServerProcess server(folder.Path() / "data", "127.0.0.1:0", {"prlimit", "--nofile=256:512", "--"});
+  EXPECT_EQ(DescriptorLimits(server.Pid()), std::make_pair(512L, 512L));
+  // Three addresses open 128 connections each and send nothing: more than the server's
+  // descriptors.
+  std::vector<std::unique_ptr<Socket>> idle;
+  for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    for (int i = 0; i < 128; ++i) {
+      idle.push_back(std::make_unique<Socket>(server.Port(), address));
+    }
+  }
+  std::this_thread::sleep_for(2500ms);
+  auto client = server.Client();
+  client.set_connection_timeout(5s);
+  client.set_read_timeout(5s);
+  const auto reply = client.Get("/assitantapi/get.province.list.jsonp?callback=cb");
+  ASSERT_TRUE(reply) << httplib::to_string(reply.error());
+  EXPECT_EQ(reply->status, 200);
 }
 
 TEST_F(EngineLimitsTest, AnswersOnlyItsOwnHostNames) {

@@ -75,9 +75,11 @@ CommandResult RunServerCommand(const std::vector<std::string>& arguments, const 
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile), ReadFile(errFile)};
 }
 
-ServerProcess::ServerProcess(const std::filesystem::path& dataFolder, const std::string& listen)
+ServerProcess::ServerProcess(const std::filesystem::path& dataFolder, const std::string& listen,
+                             const std::vector<std::string>& launcher)
     : m_logFile(dataFolder.parent_path() / "server.log") {
-  std::vector<std::string> args{PLATFORM_SERVER_PATH, "--listen", listen, "--data", dataFolder.string()};
+  std::vector<std::string> args = launcher;
+  args.insert(args.end(), {PLATFORM_SERVER_PATH, "--listen", listen, "--data", dataFolder.string()});
   auto argv = Argv(args);
   std::array<int, 2> pipe{};
   if (::pipe(pipe.data()) != 0) {
@@ -88,7 +90,7 @@ ServerProcess::ServerProcess(const std::filesystem::path& dataFolder, const std:
   posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipe[0]);
   posix_spawn_file_actions_addopen(&actions, 2, m_logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  const int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe[1]);
   if (rc != 0) {

@@ -37,7 +37,9 @@ CommandResult RunServerCommand(const std::vector<std::string>& args, const std::
 // SIGTERM at the end. Its request log goes to a file in the data folder.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::filesystem::path& dataFolder, const std::string& listen = "127.0.0.1:0");
+  // launcher: a command (found on PATH) that starts the server given after it, e.g. prlimit.
+  explicit ServerProcess(const std::filesystem::path& dataFolder, const std::string& listen = "127.0.0.1:0",
+                         const std::vector<std::string>& launcher = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
