@@ -1,11 +1,8 @@
 #include "store/CommitWatch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace server::store {
 
@@ -15,57 +12,33 @@ namespace {
 // its "initialised" byte, for the layout this reads.
 constexpr std::uint32_t kWalIndexVersion = 3007000;
 constexpr std::size_t kIsInitOffset = 12;
-// The header lies in the first page; SQLite sizes the file in regions of 32 KiB.
-constexpr std::size_t kMappedBytes = 4096;
+// SQLite maps the wal-index in regions of this size; the header opens the first.
+constexpr int kRegionBytes = 32768;
 
 }  // namespace
 
-CommitWatch::CommitWatch(const std::filesystem::path& databaseFile) : m_path(databaseFile.string() + "-shm") {}
-
-CommitWatch::~CommitWatch() {
-  if (const auto* header = m_header.load(); header != nullptr) {
-    ::munmap(const_cast<std::byte*>(header), kMappedBytes);
+CommitWatch::CommitWatch(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr || file->pMethods->iVersion < 2 || file->pMethods->xShmMap == nullptr) {
+    return;
   }
-}
-
-// The file is mapped, not read, so that a look costs no system call. SQLite empties the file only
-// when a connection opens the database while no other is open; the watch belongs to a connection
-// that stays open as long as the watch, so a mapped page never lies beyond the file's end.
-const std::byte* CommitWatch::Header() const {
-  const std::byte* header = m_header.load(std::memory_order_acquire);
-  if (header != nullptr) {
-    return header;
+  // Region 0 exists once the connection has read the database in WAL mode, and its address stays
+  // the same until the connection closes (SQLite's own WAL code keeps it across transactions).
+  // Asking without extending never creates or grows the file.
+  volatile void* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, kRegionBytes, 0, &region) == SQLITE_OK && region != nullptr) {
+    m_header = static_cast<const std::byte*>(const_cast<void*>(region));
   }
-  const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return nullptr;
-  }
-  struct stat status {};
-  void* mapped = MAP_FAILED;
-  if (::fstat(fd, &status) == 0 && static_cast<std::size_t>(status.st_size) >= kMappedBytes) {
-    mapped = ::mmap(nullptr, kMappedBytes, PROT_READ, MAP_SHARED, fd, 0);
-  }
-  ::close(fd);
-  if (mapped == MAP_FAILED) {
-    return nullptr;
-  }
-  const auto* made = static_cast<const std::byte*>(mapped);
-  if (!m_header.compare_exchange_strong(header, made, std::memory_order_acq_rel)) {
-    // Another thread mapped it first; header now holds that mapping.
-    ::munmap(mapped, kMappedBytes);
-    return header;
-  }
-  return made;
 }
 
 std::optional<CommitWatch::Mark> CommitWatch::Now() const {
-  const std::byte* header = Header();
-  if (header == nullptr) {
+  if (m_header == nullptr) {
     return std::nullopt;
   }
   Mark mark{};
   std::atomic_thread_fence(std::memory_order_acquire);
-  std::memcpy(mark.data(), header, mark.size());
+  std::memcpy(mark.data(), m_header, mark.size());
   std::uint32_t version = 0;
   std::memcpy(&version, mark.data(), sizeof version);
   if (version != kWalIndexVersion || mark[kIsInitOffset] != std::byte{1}) {

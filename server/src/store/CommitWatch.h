@@ -1,11 +1,10 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <array>
-#include <atomic>
 #include <cstddef>
-#include <filesystem>
 #include <optional>
-#include <string>
 
 namespace server::store {
 
@@ -14,25 +13,25 @@ namespace server::store {
 // that every commit rewrites, by any connection of any process. A mark taken before a commit and
 // one taken after it differ; equal marks mean no commit came between them. A header that cannot
 // be read or whose layout is not the known one gives no mark, and the caller asks the store.
+//
+// The header is read through the connection's own mapping of that file, which SQLite keeps for
+// as long as the connection is open. The watch never opens the file itself: closing any
+// descriptor of a file ends every POSIX lock the process holds on it, SQLite's own among them,
+// and without those locks the next process to open the database believes it is alone and
+// rebuilds the file under the server's mapping.
 class CommitWatch {
  public:
   static constexpr std::size_t kHeaderBytes = 48;
   using Mark = std::array<std::byte, kHeaderBytes>;
 
-  explicit CommitWatch(const std::filesystem::path& databaseFile);
-  ~CommitWatch();
-  CommitWatch(const CommitWatch&) = delete;
-  CommitWatch& operator=(const CommitWatch&) = delete;
+  // Takes the mapping of a connection in WAL mode that has read the database once; the
+  // connection must outlive the watch.
+  explicit CommitWatch(sqlite3* db);
 
   std::optional<Mark> Now() const;
 
  private:
-  // The shared-memory file appears with the first read of the write-ahead log, so it is mapped
-  // at the first look that finds it.
-  const std::byte* Header() const;
-
-  const std::string m_path;
-  mutable std::atomic<const std::byte*> m_header{nullptr};
+  const std::byte* m_header = nullptr;
 };
 
 }  // namespace server::store

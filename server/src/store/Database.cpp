@@ -120,7 +120,7 @@ bool Row::IsNull(int column) const {
   return sqlite3_value_type(m_values.at(static_cast<std::size_t>(column)).get()) == SQLITE_NULL;
 }
 
-Database::Database(const std::filesystem::path& file) : m_watch(file) {
+std::unique_ptr<sqlite3, ConnectionDeleter> Database::Open(const std::filesystem::path& file) {
   // SQLite's memory statistics take a process-wide lock on every allocation; the server reads none.
   static std::once_flag configured;
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
@@ -128,15 +128,25 @@ Database::Database(const std::filesystem::path& file) : m_watch(file) {
   const int rc = sqlite3_open_v2(file.c_str(), &raw,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                  nullptr);
-  m_db.reset(raw);
+  std::unique_ptr<sqlite3, ConnectionDeleter> db(raw);
   if (rc != SQLITE_OK) {
     Fail(raw, "open " + file.string());
   }
-  sqlite3_busy_timeout(m_db.get(), 5000);
-  Execute("PRAGMA journal_mode=WAL");
-  Execute("PRAGMA foreign_keys=ON");
-  Execute("PRAGMA synchronous=NORMAL");
+  sqlite3_busy_timeout(db.get(), 5000);
+  const auto execute = [&db](const char* sql) {
+    if (sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      Fail(db.get(), sql);
+    }
+  };
+  execute("PRAGMA journal_mode=WAL");
+  execute("PRAGMA foreign_keys=ON");
+  execute("PRAGMA synchronous=NORMAL");
+  // One read in WAL mode opens and maps the shared-memory file, which the commit watch reads.
+  execute("SELECT 1 FROM sqlite_schema LIMIT 1");
+  return db;
 }
+
+Database::Database(const std::filesystem::path& file) : m_db(Open(file)), m_watch(m_db.get()) {}
 
 Database::~Database() {
   for (auto& [text, statements] : m_cache) {

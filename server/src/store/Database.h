@@ -116,6 +116,7 @@ class Database {
 
  private:
   friend struct StatementDeleter;
+  static std::unique_ptr<sqlite3, ConnectionDeleter> Open(const std::filesystem::path& file);
   void Return(sqlite3_stmt* statement, std::vector<sqlite3_stmt*>& slot);
 
   struct TextHash {

@@ -161,7 +161,11 @@ TEST_F(StoreTest, CommitWatchMarkMovesWithEveryCommitOfAnyConnectionOnly) {
   other.Execute("INSERT INTO t VALUES (3)");
   EXPECT_NE(watch.Now(), checkpointed);
 
-  EXPECT_FALSE(server::store::CommitWatch(m_file.string() + ".absent").Now());
+  // A connection without a write-ahead log has no wal-index to watch.
+  sqlite3* memory = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &memory), SQLITE_OK);
+  EXPECT_FALSE(server::store::CommitWatch(memory).Now());
+  sqlite3_close(memory);
 }
 
 TEST(PriceModel, DistanceAndRounding) {
