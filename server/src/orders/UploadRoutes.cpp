@@ -1,6 +1,6 @@
-#include "accounts/Accounts.h"
 #include "orders/OrderRoutes.h"
 
+#include "accounts/Accounts.h"
 #include "http/Multipart.h"
 #include "http/Text.h"
 #include "orders/Documents.h"
