@@ -79,6 +79,9 @@ std::optional<Session> Sessions::Find(std::string_view id) {
     return std::nullopt;
   }
   Session session{statement.Int(0), statement.Text(1), statement.Int(2)};
+  // The read ends before any write: a write begun inside an open read cannot wait for another
+  // connection's write to finish (SQLite answers busy at once), while a write of its own does.
+  statement.Reset();
   if (session.expiresAt <= now) {
     m_db.Prepare("DELETE FROM sessions WHERE id_hash = ?1").BindAll(hash).Run();
     return std::nullopt;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace servertest {
 namespace {
 
@@ -119,6 +121,27 @@ TEST_F(SessionRouteTest, SessionNearItsEndIsExtendedByUse) {
   const auto id = OpenSession(server::SystemNow() - lifetime + 120);
   ASSERT_EQ(ParseJsonp(SessionReply("drayko_session=" + id)->body).value.at("returnCode"), 1);
   auto expiry = s_db->Prepare("SELECT MAX(expires_at) FROM sessions");
+  ASSERT_TRUE(expiry.Step());
+  EXPECT_GE(expiry.Int(0), server::SystemNow() + lifetime - 60);
+}
+
+TEST_F(SessionRouteTest, RenewalWaitsForAnotherProcessWritingAndSucceeds) {
+  const auto lifetime = server::http::Sessions::kLifetime;
+  const auto id = OpenSession(server::SystemNow() - 120);
+  int returnCode = -1;
+  {
+    // This process holds the store's write lock for two seconds while the renewing request comes.
+    server::store::Transaction writing(*s_db);
+    std::thread request([&] {
+      const auto reply = SessionReply("drayko_session=" + id);
+      returnCode = reply ? ParseJsonp(reply->body).value.value("returnCode", -1) : -1;
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    writing.Commit();
+    request.join();
+  }
+  EXPECT_EQ(returnCode, 1);
+  auto expiry = s_db->Prepare("SELECT MIN(expires_at) FROM sessions");
   ASSERT_TRUE(expiry.Step());
   EXPECT_GE(expiry.Int(0), server::SystemNow() + lifetime - 60);
 }
