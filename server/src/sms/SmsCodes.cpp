@@ -98,12 +98,19 @@ SendOutcome SmsCodes::Send(std::string_view purpose, std::string_view mobile, st
 
 SendOutcome SmsCodes::CountOnly(std::string_view mobile, std::string_view address) {
   const auto lock = m_db.Lock();
-  return Admit(mobile, address, m_clock());
+  // Admit's counts decide its write; inside one write transaction the busy wait covers both.
+  store::Transaction transaction(m_db);
+  const auto outcome = Admit(mobile, address, m_clock());
+  transaction.Commit();
+  return outcome;
 }
 
 bool SmsCodes::Check(std::string_view purpose, std::string_view mobile, std::string_view code) {
   const auto now = m_clock();
   const auto lock = m_db.Lock();
+  // The read decides the write that follows it; a write begun inside an open read would answer
+  // busy at once while another connection writes, where the transaction's start waits.
+  store::Transaction transaction(m_db);
   auto live = m_db.Prepare(
       "SELECT salt, code_hash, expires_at, wrong_tries FROM sms_codes WHERE mobile = ?1 AND purpose = ?2");
   live.BindAll(mobile, purpose);
@@ -122,6 +129,8 @@ bool SmsCodes::Check(std::string_view purpose, std::string_view mobile, std::str
         .BindAll(mobile, purpose)
         .Run();
   }
+  live.Reset();
+  transaction.Commit();
   return right;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -137,6 +138,33 @@ TEST_F(SmsCodesTest, ACountedSendSendsNothingButCountsTowardsTheLimits) {
   EXPECT_EQ(m_codes->CountOnly(kMobile, kAddress), SendOutcome::Sent);
   EXPECT_TRUE(m_outbox->List(kMobile).empty());
   EXPECT_EQ(m_codes->Send("register", kMobile, kAddress), SendOutcome::TooSoon);
+}
+
+TEST_F(SmsCodesTest, ChecksAndCountsWaitForAnotherConnectionsWrite) {
+  ASSERT_EQ(m_codes->Send("register", kMobile, kAddress), SendOutcome::Sent);
+  const auto code = LastCode();
+  bool checked = true;
+  SendOutcome counted = SendOutcome::TooSoon;
+  std::string failure;
+  {
+    server::store::Database other(m_folder / "platform.db");
+    server::store::Transaction writing(other);
+    std::thread codes([&] {
+      try {
+        checked = m_codes->Check("register", kMobile, WrongCode(code));
+        counted = m_codes->CountOnly("13900139000", kAddress);
+      } catch (const std::exception& error) {
+        failure = error.what();
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    writing.Commit();
+    codes.join();
+  }
+  EXPECT_EQ(failure, "");
+  EXPECT_FALSE(checked);
+  EXPECT_EQ(counted, SendOutcome::Sent);
+  EXPECT_TRUE(m_codes->Check("register", kMobile, code));
 }
 
 TEST_F(SmsCodesTest, TheOutboxListsAllMessagesOrThoseOfOneNumberInOrder) {
