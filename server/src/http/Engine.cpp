@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,8 @@ constexpr std::size_t kLingerBuffer = 16 * 1024;
 // A connection waiting for a request that has sent none of it yet is closed after this while
 // the server is crowded; otherwise it has the header limit.
 constexpr std::chrono::seconds kSilenceLimit{2};
+// A file is sent in pieces of this size, each read on a worker once the one before is written.
+constexpr std::size_t kFilePiece = 64 * 1024;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
@@ -94,6 +97,33 @@ class AddressCounts {
   std::atomic<std::size_t> m_total = 0;
 };
 
+// Reply bytes held in memory for each client address until its connections have written them.
+class ReplyBytes {
+ public:
+  // Holds `bytes` unless the address would then hold more than `cap`; one reply alone may.
+  bool TryAdd(const asio::ip::address& address, std::size_t bytes, std::size_t cap) {
+    const std::lock_guard lock(m_mutex);
+    auto& held = m_held[address];
+    if (held > 0 && held + bytes > cap) {
+      return false;
+    }
+    held += bytes;
+    return true;
+  }
+
+  void Remove(const asio::ip::address& address, std::size_t bytes) {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_held.find(address);
+    if (found != m_held.end() && (found->second -= bytes) == 0) {
+      m_held.erase(found);
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::map<asio::ip::address, std::size_t> m_held;
+};
+
 // An event loop run by one thread, so its connections need no locks or strands, with the log
 // of the requests it answered.
 struct Loop {
@@ -120,6 +150,7 @@ struct Shared {
   const Router& router;
   const EngineLimits limits;
   AddressCounts counts;
+  ReplyBytes replyBytes;
   std::optional<HostCheck> hosts;
   asio::thread_pool workers;
 
@@ -154,7 +185,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Socket socket, const tcp::endpoint& peer, Loop& loop, Shared& shared)
       : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_peer(peer), m_loop(loop), m_shared(shared) {}
-  ~Connection() { m_shared.counts.Remove(m_peer.address()); }
+  ~Connection() {
+    Release();
+    m_shared.counts.Remove(m_peer.address());
+  }
 
   // Starts on the loop of the connection's socket; everything after runs there too, or on a
   // worker while the loop does not touch the connection.
@@ -323,26 +357,106 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Send(const std::string& method, const std::string& path, Response&& response, unsigned version, bool keepAlive,
             bool head, bool refused) {
+    const std::size_t held =
+        head ? 0 : response.body.size() + (response.file ? std::min<std::uint64_t>(kFilePiece, response.file->Size()) : 0);
+    // A reply no larger than a file's piece always passes: each connection holds one at a time.
+    if (!Hold(held, held <= kFilePiece)) {
+      // The client's address has more replies waiting for it to read than it may.
+      response = Response();
+      response.status = 503;
+      response.set_header("X-Content-Type-Options", "nosniff");
+      response.set_content("Service Unavailable", "text/plain; charset=utf-8");
+      keepAlive = false;
+      Hold(response.body.size(), true);
+    }
     keepAlive = WriteHead(response, version, keepAlive);
     m_body = head ? std::string() : std::move(response.body);
+    m_file = head ? nullptr : std::move(response.file);
+    m_fileSent = 0;
     m_loop.Log(method, path, response.status, SteadyClock::now() - m_started);
     LimitTo(m_shared.limits.bodyTimeout);
     const std::array<asio::const_buffer, 2> reply{asio::buffer(m_head), asio::buffer(m_body)};
     asio::async_write(m_socket, reply, [self = shared_from_this(), keepAlive, refused](beast::error_code error, std::size_t) {
       // A large body is not kept while the connection waits for its next request.
       std::string().swap(self->m_body);
+      self->Release();
       if (error) {
         return;
       }
-      if (refused) {
-        self->Linger();
-      } else if (keepAlive) {
-        self->ReadHeader();
+      if (self->m_file) {
+        self->SendFilePiece(keepAlive);
       } else {
-        beast::error_code ignored;
-        self->m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        self->AfterReply(keepAlive, refused);
       }
     });
+  }
+
+  // The next piece of the reply's file, read on a worker into the connection's one piece
+  // buffer, which the loop does not touch meanwhile; the connection waits for no limit then,
+  // since the client waits for us.
+  void SendFilePiece(bool keepAlive) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kFilePiece, m_file->Size() - m_fileSent));
+    if (count == 0) {
+      m_file.reset();
+      m_piece.reset();
+      AfterReply(keepAlive, false);
+      return;
+    }
+    if (!m_piece) {
+      m_piece = std::make_unique<std::array<char, kFilePiece>>();
+    }
+    Hold(count, true);
+    NoLimit();
+    asio::post(m_shared.workers, [self = shared_from_this(), count, keepAlive]() mutable {
+      const bool read = self->m_file->Read(self->m_fileSent, {self->m_piece->data(), count});
+      const auto executor = self->m_socket.get_executor();
+      asio::post(executor, [self = std::move(self), read, count, keepAlive] {
+        if (!read) {
+          // The file has shrunk since its length was announced; the reply cannot be completed.
+          beast::error_code ignored;
+          self->m_socket.close(ignored);
+          return;
+        }
+        self->LimitTo(self->m_shared.limits.bodyTimeout);
+        asio::async_write(self->m_socket, asio::buffer(self->m_piece->data(), count),
+                          [self, count, keepAlive](beast::error_code error, std::size_t) {
+                            self->Release();
+                            if (error) {
+                              return;
+                            }
+                            self->m_fileSent += count;
+                            self->SendFilePiece(keepAlive);
+                          });
+      });
+    });
+  }
+
+  // What follows a reply written whole.
+  void AfterReply(bool keepAlive, bool refused) {
+    if (refused) {
+      Linger();
+    } else if (keepAlive) {
+      ReadHeader();
+    } else {
+      beast::error_code ignored;
+      m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+    }
+  }
+
+  // Counts reply bytes the connection holds against its address's share (`always`: even
+  // beyond it); Release gives them back once written.
+  bool Hold(std::size_t bytes, bool always) {
+    const std::size_t cap = always ? std::numeric_limits<std::size_t>::max() : m_shared.limits.replyBytesPerAddress;
+    if (!m_shared.replyBytes.TryAdd(m_peer.address(), bytes, cap)) {
+      return false;
+    }
+    m_held += bytes;
+    return true;
+  }
+
+  void Release() {
+    m_shared.replyBytes.Remove(m_peer.address(), m_held);
+    m_held = 0;
   }
 
   // The status line and the header lines of a reply: the route's own, its body's length (also
@@ -361,7 +475,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         m_head.append(name).append(": ").append(value).append("\r\n");
       }
     }
-    m_head.append("Content-Length: ").append(std::to_string(response.body.size())).append("\r\n");
+    m_head.append("Content-Length: ")
+        .append(std::to_string(response.file ? response.file->Size() : response.body.size()))
+        .append("\r\n");
     if (version == 10 && keepAlive) {
       m_head.append("Connection: keep-alive\r\n");
     } else if (version != 10 && !keepAlive) {
@@ -401,6 +517,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The reply being written.
   std::string m_head;
   std::string m_body;
+  std::shared_ptr<const ReplyFile> m_file;
+  std::uint64_t m_fileSent = 0;
+  std::unique_ptr<std::array<char, kFilePiece>> m_piece;
+  // Reply bytes counted against the address's share.
+  std::size_t m_held = 0;
   SteadyClock::time_point m_started = SteadyClock::now();
   std::unique_ptr<std::array<char, kLingerBuffer>> m_discard;
 };
@@ -409,7 +530,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 struct Engine::State {
   State(const Router& router, EngineLimits limits)
-      : shared{router, limits, {}, std::nullopt, asio::thread_pool(std::max<std::size_t>(1, limits.workers))},
+      : shared{router, limits, {}, {}, std::nullopt, asio::thread_pool(std::max<std::size_t>(1, limits.workers))},
         loops(MakeLoops()) {}
 
   ~State() {

@@ -26,6 +26,10 @@ struct EngineLimits {
   // once. From three quarters of it on, a connection that sends nothing of a request for two
   // seconds is closed.
   std::size_t totalConnections = 4096;
+  // Reply bytes held in memory for the connections of one client address that it has not read
+  // yet (files are held a piece of 64 KiB at a time); a reply above 64 KiB that would go
+  // beyond them is answered 503 instead, unless the address holds nothing else.
+  std::size_t replyBytesPerAddress = 16 * 1024 * 1024;
   // Threads for the routes that wait; requests beyond them queue for a free one.
   std::size_t workers = 4;
 };

@@ -52,9 +52,15 @@ void Response::set_header(std::string_view name, std::string_view value) {
 
 void Response::set_content(std::string content, std::string_view contentType) {
   body = std::move(content);
+  file.reset();
   const auto [first, last] = headers.equal_range("Content-Type");
   headers.erase(first, last);
   set_header("Content-Type", contentType);
+}
+
+void Response::set_file(std::shared_ptr<const ReplyFile> content, std::string_view contentType) {
+  set_content(std::string(), contentType);
+  file = std::move(content);
 }
 
 void Response::set_redirect(std::string_view location, int redirectStatus) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "http/ReplyFile.h"
+
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +40,13 @@ struct Request {
   bool is_multipart_form_data() const;
 };
 
-// The reply a route fills; the engine adds the length and the connection headers.
+// The reply a route fills; the engine adds the length and the connection headers. Its body is
+// `body`, or the content of `file` when there is one.
 struct Response {
   int status = 200;
   Headers headers;
   std::string body;
+  std::shared_ptr<const ReplyFile> file;
 
   std::string get_header_value(std::string_view name) const;
   bool has_header(std::string_view name) const;
@@ -49,6 +54,8 @@ struct Response {
   void set_header(std::string_view name, std::string_view value);
   // The body and its type, replacing an earlier type.
   void set_content(std::string content, std::string_view contentType);
+  // A file as the body, and its type.
+  void set_file(std::shared_ptr<const ReplyFile> content, std::string_view contentType);
   void set_redirect(std::string_view location, int status = 302);
 };
 

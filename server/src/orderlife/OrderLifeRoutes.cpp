@@ -13,7 +13,6 @@
 #include "orders/OrderStatus.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace server::orderlife {
@@ -171,16 +170,14 @@ void DownloadDocument(http::Call& call, routes::Context& context) {
     fileName = statement.Text(0);
     contentType = statement.Text(1);
   }
-  std::ifstream in(context.dataFolder / "documents" / std::to_string(id), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) {
+  const auto content = http::ReplyFile::Open(context.dataFolder / "documents" / std::to_string(id));
+  if (!content) {
     Refuse(call, 404, "文件不存在");
     return;
   }
   call.Response().set_header("Content-Disposition", AttachmentHeader(fileName, "document-" + idText));
   call.Response().set_header("Cache-Control", "no-store");
-  call.Response().set_content(bytes.str(), contentType);
+  call.Response().set_file(content, contentType);
 }
 
 // The map of one of the company's orders for the signed-in user the page names.

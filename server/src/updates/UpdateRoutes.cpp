@@ -1,8 +1,6 @@
 #include "updates/UpdateRoutes.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 namespace server::routes {
 
@@ -49,10 +47,12 @@ void RegisterUpdateRoutes(http::Router& router, Context& context) {
       call.Response().status = 404;
       return;
     }
-    std::ifstream stream(real, std::ios::binary);
-    std::ostringstream content;
-    content << stream.rdbuf();
-    call.Response().set_content(content.str(), ContentTypeOf(real).c_str());
+    const auto content = http::ReplyFile::Open(real);
+    if (!content) {
+      call.Response().status = 404;
+      return;
+    }
+    call.Response().set_file(content, ContentTypeOf(real));
   }, http::Work::kBlocking);
 }
 

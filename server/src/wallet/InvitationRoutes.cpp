@@ -7,8 +7,6 @@
 #include "http/ListRequest.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace server::wallet {
 
@@ -46,17 +44,13 @@ json RedPackets(http::Call& call, routes::Context& context) {
 
 // The client program of the update folder, as a file to save.
 void ClientDownload(http::Call& call, routes::Context& context) {
-  const auto file = context.dataFolder / "update" / "drayko.exe";
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) {
+  const auto content = http::ReplyFile::Open(context.dataFolder / "update" / "drayko.exe");
+  if (!content) {
     call.Response().status = 404;
     return;
   }
-  std::ifstream stream(file, std::ios::binary);
-  std::ostringstream content;
-  content << stream.rdbuf();
   call.Response().set_header("Content-Disposition", "attachment; filename=\"drayko.exe\"");
-  call.Response().set_content(content.str(), "application/octet-stream");
+  call.Response().set_file(content, "application/octet-stream");
 }
 
 }  // namespace

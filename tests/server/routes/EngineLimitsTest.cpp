@@ -170,6 +170,32 @@ TEST_F(EngineLimitsTest, RefusesAChunkedBodyWhoseSizeLineOrTrailerNeverEnds) {
   EXPECT_LT(StatusKb(pid, "VmHWM") - peakBefore, 16 * 1024) << "peak before " << peakBefore << " kB";
 }
 
+TEST_F(EngineLimitsTest, HoldsLittleOfAFileForClientsThatDoNotRead) {
+  // A client program of 8.7 MB, asked for by 128 connections that never read their replies.
+  std::string program(8'700'000, '\0');
+  for (std::size_t i = 0; i < program.size(); ++i) {
+    program[i] = static_cast<char>((i * 2654435761u) >> 13);
+  }
+  std::filesystem::create_directories(Data() / "update");
+  std::ofstream(Data() / "update" / "drayko.exe", std::ios::binary) << program;
+  const int pid = s_server->Pid();
+  const long peakBefore = StatusKb(pid, "VmHWM");
+  ASSERT_GT(peakBefore, 0);
+  std::vector<std::unique_ptr<Socket>> stalled;
+  for (int i = 0; i < 128; ++i) {
+    stalled.push_back(std::make_unique<Socket>(s_server->Port(), "127.0.0.5"));
+    ASSERT_TRUE(stalled.back()->Send("GET /api/download.drayko.exe HTTP/1.1\r\nHost: " + HostHeader() + "\r\n\r\n"));
+  }
+  std::this_thread::sleep_for(2s);
+  // Whole replies would have held 1.1 GB.
+  EXPECT_LT(StatusKb(pid, "VmHWM") - peakBefore, 64 * 1024) << "peak before " << peakBefore << " kB";
+  // A client that reads gets the whole file meanwhile.
+  const auto reply = s_server->Client().Get("/api/download.drayko.exe");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_TRUE(reply->body == program) << reply->body.size() << " bytes";
+}
+
 TEST_F(EngineLimitsTest, SlowClientsDoNotStopOthersBeingServed) {
   // 150 clients on another loopback address send a request's header a byte at a time.
   constexpr int kSlowClients = 150;

@@ -214,4 +214,25 @@ TEST_F(EngineTest, ClientsThatHoldAConnectionLoseItAndOthersAreServed) {
   EXPECT_LT(partial.bytes, kLargeReply);
 }
 
+TEST_F(EngineTest, AnAddressHoldsLargeRepliesItDoesNotReadOnlyWithinItsShare) {
+  Client notReading(m_port);
+  ASSERT_TRUE(notReading.Send(Get("/large")));
+  std::this_thread::sleep_for(200ms);
+  // The address holds 64 MB already: another large reply is refused, a small one is sent.
+  Client more(m_port);
+  ASSERT_TRUE(more.Send(Get("/large")));
+  const auto refused = more.Receive(300ms);
+  EXPECT_TRUE(refused.text.starts_with("HTTP/1.1 503")) << refused.text;
+  EXPECT_TRUE(refused.closed);
+  Client small(m_port);
+  ASSERT_TRUE(small.Send(Get("/quick")));
+  EXPECT_TRUE(small.Receive(300ms).text.ends_with("\r\n\r\nquick"));
+  // Once the first reply has been read, large replies are sent again.
+  EXPECT_GE(notReading.Receive(3000ms, 0).bytes, kLargeReply);
+  Client later(m_port);
+  ASSERT_TRUE(later.Send(Get("/large")));
+  const auto sent = later.Receive(3000ms, 64);
+  EXPECT_TRUE(sent.text.starts_with("HTTP/1.1 200")) << sent.text;
+}
+
 }  // namespace
