@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <dirent.h>
+#include <sys/wait.h>
 
 namespace drayko::platform {
 namespace {
@@ -61,5 +62,15 @@ std::vector<ProcessEntry> ListProcesses() {
 }
 
 bool TerminateProcess(int pid) { return pid > 0 && kill(pid, SIGKILL) == 0; }
+
+bool HasEnded(int pid) {
+  if (pid <= 0) return true;
+  int status = 0;
+  pid_t result = 0;
+  do {
+    result = waitpid(pid, &status, WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  return result != 0;
+}
 
 }  // namespace drayko::platform

@@ -22,4 +22,8 @@ std::vector<ProcessEntry> ListProcesses();
 // Ends the process at once, as a forced termination does. False when it could not be signalled.
 bool TerminateProcess(int pid);
 
+// True once the child `pid` of this process has ended (it is reaped then), or when it is no
+// child of ours.
+bool HasEnded(int pid);
+
 }  // namespace drayko::platform

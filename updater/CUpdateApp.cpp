@@ -1,10 +1,12 @@
 #include "CUpdateApp.h"
 
 #include "CUpdateDlg.h"
+#include "InstallSwap.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "Texts.h"
 #include "UpdateInput.h"
+#include "VersionFile.h"
 
 #include <curl/curl.h>
 #include <gtk/gtk.h>
@@ -25,6 +27,11 @@ bool CUpdateApp::InitInstance() {
     ~CurlCleanup() { curl_global_cleanup(); }
   } curlCleanup;
 
+  // An update cut short (a crash, a power loss) is finished or undone before the installed
+  // version is read.
+  drayko::updater::RecoverInterruptedUpdate(
+      drayko::platform::ExecutableDir(),
+      drayko::platform::UserCacheDir() / drayko::updater::kVersionFileName);
   const StartUp startUp = drayko::updater::PrepareStartUp(DRAYKO_UPDATE_URL, drayko::platform::ExecutableDir());
   switch (startUp.outcome) {
     case StartUp::Outcome::Usage:

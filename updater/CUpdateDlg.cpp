@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string_view>
 
 using drayko::updater::WizardStep;
@@ -113,6 +115,13 @@ UpdateEnvironment UpdateEnvironment::Installed() {
   environment.clients = std::make_unique<drayko::updater::SystemClientControl>();
   // The running updater's own signature names the publisher every program file must carry.
   environment.verifier = std::make_unique<drayko::updater::SignatureVerifier>("/proc/self/exe");
+  // Test-only: the updater stops itself (SIGSTOP) once the named step of the swap is taken, so a
+  // test can kill it there.
+  if (const char* pause = std::getenv("DRAYKO_TEST_SWAP_PAUSE"); pause != nullptr && *pause != '\0') {
+    environment.swapHook = [step = std::string(pause)](const std::string& taken) {
+      if (taken == step) raise(SIGSTOP);
+    };
+  }
   return environment;
 }
 
@@ -121,7 +130,7 @@ CUpdateDlg::CUpdateDlg(GtkWindow* parent, drayko::updater::UpdateTarget target,
     : m_parent(parent),
       m_environment(std::move(environment)),
       m_updater(std::move(target), m_environment.places, *this, *m_environment.clients,
-                *m_environment.verifier),
+                *m_environment.verifier, &std::chrono::steady_clock::now, m_environment.swapHook),
       m_status(texts::kClickNext),
       m_hIcon(CreateUpdateIcon()) {}
 

@@ -19,6 +19,7 @@ struct UpdateEnvironment {
   drayko::updater::UpdatePlaces places;
   std::unique_ptr<drayko::updater::ClientControl> clients;
   std::unique_ptr<drayko::updater::ProgramVerifier> verifier;
+  drayko::updater::StepHook swapHook;
 
   static UpdateEnvironment Installed();
 };

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,19 +67,22 @@ std::vector<platform::ProcessEntry> SystemClientControl::Processes() {
 
 bool SystemClientControl::Terminate(int pid) { return platform::TerminateProcess(pid); }
 
-void SystemClientControl::Start(const std::filesystem::path& folder,
-                                const std::filesystem::path& file) {
-  platform::OpenProgram(folder, file);
+std::optional<int> SystemClientControl::Start(const std::filesystem::path& folder,
+                                              const std::filesystem::path& file) {
+  return platform::StartProgram(folder, file);
 }
 
+bool SystemClientControl::HasEnded(int pid) { return platform::HasEnded(pid); }
+
 Updater::Updater(UpdateTarget target, UpdatePlaces places, UpdateUi& ui, ClientControl& clients,
-                 ProgramVerifier& verifier, Clock clock)
+                 ProgramVerifier& verifier, Clock clock, StepHook swapHook)
     : m_target(std::move(target)),
       m_places{Canonical(places.ownFolder), std::move(places.cacheFolder)},
       m_ui(ui),
       m_clients(clients),
       m_verifier(verifier),
       m_clock(std::move(clock)),
+      m_swapHook(std::move(swapHook)),
       m_session(std::string(texts::kAppName)) {}
 
 void Updater::Prepare() {
@@ -209,55 +213,141 @@ bool Updater::RunUpdate() {
     UpdateUi& ui;
     ~BusyEnd() { ui.SetBusy(false); }
   } busyEnd{m_ui};
+  const auto stop = [this] {
+    SetStep(WizardStep::Finish);
+    return false;
+  };
 
+  // One update of the folder at a time; an update cut short before is settled first, and what
+  // it leaves decides what is still to do.
+  const auto lock = FolderLock::TryTake(m_places.ownFolder);
+  if (!lock || RecoverHeld(*lock, m_places.ownFolder, VersionFileCopy()) == Recovery::Unsettled) {
+    m_ui.SetStatus(std::string(texts::kUpdateBusy));
+    return stop();
+  }
   // Another run may have recorded this version or a newer one since the check: nothing older is
   // put over it. And the file list is read only from the copy whose signature was checked.
   if (!InstalledIsOlder()) {
     m_ui.SetStatus(std::string(texts::kAlreadyNewest));
-    SetStep(WizardStep::Finish);
-    return false;
+    return stop();
   }
-  if (!CopyIsSigned()) {
-    SetStep(WizardStep::Finish);
-    return false;
-  }
+  if (!CopyIsSigned()) return stop();
   // A package's files are the package manager's to replace: a file put there by us would fight
   // the next package upgrade, and the folder is usually not the user's to write anyway.
   if (PackagedVersion(m_places.ownFolder, m_target.program)) {
     m_ui.ShowMessage(std::string(texts::kPackageManagerInstalls) + "\n" + m_target.program + " " +
                      m_newVersion);
-    SetStep(WizardStep::Finish);
     std::error_code error;
     std::filesystem::remove(VersionFileCopy(), error);
-    return false;
+    return stop();
   }
+  bool clientKept = false;
   if (const int pid = FindClientProcess(); pid != -1) {
     if (m_ui.ConfirmOkCancel(m_target.program + std::string(texts::kClientRunning))) {
       m_clients.Terminate(pid);
+    } else {
+      clientKept = true;
     }
   }
-  for (const ListedFile& file : ReadFileList(VersionFileCopy(), m_target.program)) {
-    if (!DownloadFile(file)) {
-      SetStep(WizardStep::Finish);
-      return false;
+
+  InstallSwap swap(m_places.ownFolder, m_swapHook);
+  std::vector<std::string> names;
+  if (!StageFiles(swap, names)) {
+    swap.Discard();
+    return stop();
+  }
+  if (names.empty()) {
+    swap.Discard();
+    if (InstalledIsOlder()) settings::Write(m_target.program, settings::kVersionKey, m_newVersion);
+    std::error_code error;
+    std::filesystem::remove(VersionFileCopy(), error);
+  } else {
+    std::string failed;
+    if (!swap.Swap(m_target.program, m_newVersion, names, failed)) {
+      ShowWriteError(m_places.ownFolder / failed);
+      return stop();
     }
+    // A client that runs now keeps the program and libraries it started from; the swapped files
+    // are checked by its next start, and the version counts as installed once they are in place.
+    clientKept = clientKept || FindClientProcess() != -1;
+    if (!clientKept && !CheckNewClient(swap)) {
+      m_ui.SetStatus(std::string(texts::kUpdateUndone));
+      return stop();
+    }
+    swap.Confirm();
+    swap.Finish(VersionFileCopy());
   }
   m_ui.SetListItem(m_target.program + " " + m_newVersion);
   SetStep(WizardStep::Finish);
   m_ui.SetStatus(std::string(texts::kUpdateComplete));
-  if (InstalledIsOlder()) settings::Write(m_target.program, settings::kVersionKey, m_newVersion);
-  std::error_code error;
-  std::filesystem::remove(VersionFileCopy(), error);
-  m_clients.Start(m_places.ownFolder, m_target.program + ".exe");
+  // The checked client runs already; otherwise the client is started as after every update.
+  if (clientKept || names.empty()) m_clients.Start(m_places.ownFolder, m_target.program + ".exe");
   return true;
 }
 
-bool Updater::DownloadFile(const ListedFile& listed) {
+bool Updater::StageFiles(InstallSwap& swap, std::vector<std::string>& names) {
+  const std::vector<ListedFile> files = ReadFileList(VersionFileCopy(), m_target.program);
+  if (files.empty()) return true;
+  if (!swap.Begin()) {
+    ShowWriteError(swap.StageFolder());
+    return false;
+  }
+  for (const ListedFile& file : files) {
+    if (!DownloadFile(file, swap)) return false;
+    // A name listed twice is staged once, with the content listed last.
+    const std::string name = LocalFileName(m_places.ownFolder, file.path)->filename().string();
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  if (!swap.FlushStage()) {
+    ShowWriteError(swap.StageFolder());
+    return false;
+  }
+  return true;
+}
+
+bool Updater::CheckNewClient(InstallSwap& swap) {
+  m_ui.SetStatus(std::string(texts::kStartingNewVersion));
+  const std::string client = m_target.program + ".exe";
+  const std::optional<int> pid = m_clients.Start(m_places.ownFolder, client);
+  bool reported = false;
+  if (pid) {
+    const auto deadline = m_clock() + kReportTimeout;
+    for (;;) {
+      if (swap.Reported(*pid)) {
+        reported = true;
+        break;
+      }
+      if (m_clients.HasEnded(*pid)) {
+        reported = swap.Reported(*pid);
+        break;
+      }
+      if (m_clock() >= deadline) break;
+      // The window stays painted, also after a press of Cancel: the folder is settled before
+      // the dialog ends.
+      m_ui.DispatchPendingEvents(kEventsPerDispatch);
+      std::this_thread::sleep_for(kReportPoll);
+    }
+  }
+  if (reported) return true;
+  if (pid && !m_clients.HasEnded(*pid)) m_clients.Terminate(*pid);
+  swap.Undo();
+  m_clients.Start(m_places.ownFolder, client);
+  return false;
+}
+
+void Updater::ShowWriteError(const std::filesystem::path& localName) {
+  m_ui.ShowError(std::string(texts::kWriteFileError) + localName.string() +
+                 std::string(texts::kFileInUse));
+}
+
+bool Updater::DownloadFile(const ListedFile& listed, InstallSwap& swap) {
   const std::string& serverPath = listed.path;
-  // A name that is no file of our folder ("", ".", "..") or a file without a SHA-256 to check
-  // it against is refused like a bad signature, before anything is fetched.
+  // A name that is no file of our folder ("", ".", "..", the staging folder) or a file without a
+  // SHA-256 to check it against is refused like a bad signature, before anything is fetched.
   const auto localName = LocalFileName(m_places.ownFolder, serverPath);
-  if (!localName || !IsSha256Text(listed.sha256)) return false;
+  if (!localName || localName->filename() == kStageFolderName || !IsSha256Text(listed.sha256)) {
+    return false;
+  }
   platform::HttpRequest request(m_session, m_target.host, m_target.port, serverPath);
   request.SetWaitHook([this] { return Pump(); });
   if (!request.Send()) {
@@ -272,17 +362,12 @@ bool Updater::DownloadFile(const ListedFile& listed) {
   m_ui.SetStatus(std::string(texts::kDownloading) + serverPath);
   const std::uint64_t total = request.ContentLength();
 
-  const std::filesystem::path temporary = TemporaryName(*localName);
-  const auto writeError = [&] {
-    m_ui.ShowError(std::string(texts::kWriteFileError) + localName->string() +
-                   std::string(texts::kFileInUse));
-  };
-  // Private and not executable until it has been checked. It stays open until it is in place:
+  const std::filesystem::path staged = swap.StagedName(localName->filename().string());
+  // Private and not executable until it has been checked. It stays open until it is flushed:
   // the checks read it through this handle, never by its name.
-  FileHandle file(open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                       0600));
+  FileHandle file(open(staged.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.Valid() || fchmod(file.Get(), 0600) != 0) {
-    writeError();
+    ShowWriteError(*localName);
     return false;
   }
   // Pieces are read straight into blocks that the writer's threads hash and write; they have
@@ -292,7 +377,7 @@ bool Updater::DownloadFile(const ListedFile& listed) {
     writer.Stop();
     file.Close();
     std::error_code error;
-    std::filesystem::remove(temporary, error);
+    std::filesystem::remove(staged, error);
   };
 
   std::uint64_t received = 0;
@@ -312,13 +397,13 @@ bool Updater::DownloadFile(const ListedFile& listed) {
     }
     if (!writer.Add(*count)) {
       discard();
-      writeError();
+      ShowWriteError(*localName);
       return false;
     }
   }
   if (!writer.Finish()) {
     discard();
-    writeError();
+    ShowWriteError(*localName);
     return false;
   }
   // The content must be the one the signed version file lists, and a program must carry our
@@ -328,16 +413,15 @@ bool Updater::DownloadFile(const ListedFile& listed) {
     discard();
     return false;
   }
-  fchmod(file.Get(), ModeFor(*localName));
-  // The name is renamed only while it still names the file that was checked.
-  if (!NamesOpenFile(temporary, file.Get())) {
+  // The swap renames the staged file only while it still names the file that was checked; a
+  // full disk that refuses the last blocks shows here, before anything is swapped.
+  if (fchmod(file.Get(), ModeFor(*localName)) != 0 || !NamesOpenFile(staged, file.Get()) ||
+      fsync(file.Get()) != 0 || !file.Close()) {
     discard();
+    ShowWriteError(*localName);
     return false;
   }
-  if (unlink(localName->c_str()) == 0) {
-    std::rename(temporary.c_str(), localName->c_str());
-    m_ui.SetStatus(serverPath + std::string(texts::kFileDone));
-  }
+  m_ui.SetStatus(serverPath + std::string(texts::kFileDone));
   return true;
 }
 

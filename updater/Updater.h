@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Http.h"
+#include "InstallSwap.h"
 #include "ProgramSignature.h"
 #include "Process.h"
 #include "UpdateInput.h"
@@ -45,14 +46,20 @@ class ClientControl {
   virtual ~ClientControl() = default;
   virtual std::vector<platform::ProcessEntry> Processes() = 0;
   virtual bool Terminate(int pid) = 0;
-  virtual void Start(const std::filesystem::path& folder, const std::filesystem::path& file) = 0;
+  // The started client's pid, or nullopt when it could not be started.
+  virtual std::optional<int> Start(const std::filesystem::path& folder,
+                                   const std::filesystem::path& file) = 0;
+  // True once the client `pid` that Start gave has ended.
+  virtual bool HasEnded(int pid) = 0;
 };
 
 class SystemClientControl final : public ClientControl {
  public:
   std::vector<platform::ProcessEntry> Processes() override;
   bool Terminate(int pid) override;
-  void Start(const std::filesystem::path& folder, const std::filesystem::path& file) override;
+  std::optional<int> Start(const std::filesystem::path& folder,
+                           const std::filesystem::path& file) override;
+  bool HasEnded(int pid) override;
 };
 
 struct UpdatePlaces {
@@ -71,21 +78,29 @@ class Updater {
   static constexpr std::size_t kPieceSize = 2048;
   static constexpr int kEventsPerDispatch = 10;
   static constexpr std::chrono::milliseconds kDispatchInterval{15};
+  // The new client has this long to report that it came up; meanwhile the window's events are
+  // dispatched every kReportPoll.
+  static constexpr std::chrono::seconds kReportTimeout{60};
+  static constexpr std::chrono::milliseconds kReportPoll{100};
 
+  // `swapHook` hears of every step of the swap (InstallSwap).
   Updater(UpdateTarget target, UpdatePlaces places, UpdateUi& ui, ClientControl& clients,
-          ProgramVerifier& verifier, Clock clock = &std::chrono::steady_clock::now);
+          ProgramVerifier& verifier, Clock clock = &std::chrono::steady_clock::now,
+          StepHook swapHook = {});
 
   // Sets the connect time-out and shows the installed version in the list.
   void Prepare();
   // Newer only for a version file whose signature holds; any other reads as no version file.
   CheckResult CheckForUpdate();
-  // True when every listed file was handled and the new version recorded.
+  // Stages every listed file, swaps them in, starts the new client and records the version once
+  // it reported. True when the new version was recorded; otherwise the folder holds the old
+  // version whole and nothing is recorded.
   bool RunUpdate();
   // The pid of this installation's running client, or -1.
   int FindClientProcess();
-  // Puts the file in place only when its content has the listed SHA-256 (and, for a program
-  // file, our publisher's signature). False when the update has to stop.
-  bool DownloadFile(const ListedFile& file);
+  // Stages the file in `swap` only when its content has the listed SHA-256 (and, for a program
+  // file, our publisher's signature), flushed to disk. False when the update has to stop.
+  bool DownloadFile(const ListedFile& file, InstallSwap& swap);
 
   std::filesystem::path VersionFileCopy() const;
   WizardStep Step() const { return m_step; }
@@ -99,6 +114,12 @@ class Updater {
   bool CopyIsSigned();
   // The settings file's version, read now, is below the new version.
   bool InstalledIsOlder() const;
+  // The listed files staged, their local names in `names`; false when the update stops.
+  bool StageFiles(InstallSwap& swap, std::vector<std::string>& names);
+  // Starts the client from the swapped files; true once it reported within kReportTimeout.
+  // A client that ended or stayed silent is ended and the swap undone.
+  bool CheckNewClient(InstallSwap& swap);
+  void ShowWriteError(const std::filesystem::path& localName);
   bool Pump();
   // Pump, unless the last dispatch is less than kDispatchInterval ago.
   bool PumpAfterPiece();
@@ -109,6 +130,7 @@ class Updater {
   ClientControl& m_clients;
   ProgramVerifier& m_verifier;
   Clock m_clock;
+  StepHook m_swapHook;
   platform::HttpSession m_session;
   std::string m_newVersion;
   std::string m_versionSignature;

@@ -1,6 +1,6 @@
 // Download throughput of the updater on loopback beside the curl command line: a 100 MB file
 // fetched by Updater::DownloadFile (2048-byte pieces, window events dispatched at most every
-// 15 ms, written to its temporary name, checked against its SHA-256 and put in place) and by
+// 15 ms, staged in the staging folder, checked against its SHA-256 and flushed to disk) and by
 // `curl -s -o`, from the same server. Since curl does not check what it fetched, the same
 // download followed by the check the updater makes (`openssl dgst -sha256`, the same library's
 // SHA-256) is timed too.
@@ -51,7 +51,10 @@ class NoClients final : public drayko::updater::ClientControl {
  public:
   std::vector<drayko::platform::ProcessEntry> Processes() override { return {}; }
   bool Terminate(int) override { return false; }
-  void Start(const std::filesystem::path&, const std::filesystem::path&) override {}
+  std::optional<int> Start(const std::filesystem::path&, const std::filesystem::path&) override {
+    return std::nullopt;
+  }
+  bool HasEnded(int) override { return true; }
 };
 
 class TrustNothing final : public drayko::updater::ProgramVerifier {
@@ -103,11 +106,13 @@ int main() {
   double bestCurl = 1e9;
   double bestChecked = 1e9;
   for (int round = 0; round < kRounds; ++round) {
-    std::ofstream(folder / "big.bin") << "old";
+    drayko::updater::InstallSwap swap(folder);
+    if (!swap.Begin()) return 1;
     auto start = Clock::now();
-    if (!updater.DownloadFile(listed)) return 1;
+    if (!updater.DownloadFile(listed, swap)) return 1;
     best = std::min(best, Seconds(Clock::now() - start));
-    if (std::filesystem::file_size(folder / "big.bin") != kFileSize) return 1;
+    if (std::filesystem::file_size(swap.StagedName("big.bin")) != kFileSize) return 1;
+    swap.Discard();
 
     start = Clock::now();
     if (std::system(curl.c_str()) != 0) return 1;

@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "Registry.h"
 #include "ServiceFile.h"
+#include "UpdateCheck.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@ guint UpdatePeriodMs() {
 }  // namespace
 
 int CdraykoApp::InitInstance(int argc, char** argv) {
+  SettleUpdateAtStart(argv);
   // One name however the program was started (by path, through a link, by the bus), so the
   // window's class and the notifications match the desktop entry.
   g_set_prgname(kProgramName);

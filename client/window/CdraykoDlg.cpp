@@ -156,6 +156,7 @@ void CdraykoDlg::CreateWebView() {
   m_downloads = std::make_unique<Downloads>(m_context.get());
   m_clipboard = std::make_unique<Clipboard>(m_view);
   m_notifications = std::make_unique<PageNotifications>(m_context.get(), m_view, kPageUri, [this] { OnTrayShow(); });
+  m_cameUp = std::make_unique<CameUpReport>(m_view, m_window);
   webkit_web_view_load_uri(m_view, kPageUri);
 }
 

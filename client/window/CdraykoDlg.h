@@ -6,6 +6,7 @@
 #include "PageNotifications.h"
 #include "Downloads.h"
 #include "GObjectPtr.h"
+#include "UpdateCheck.h"
 #include "WindowPolicy.h"
 
 #include <glib.h>
@@ -69,6 +70,7 @@ class CdraykoDlg {
   std::unique_ptr<Downloads> m_downloads;
   std::unique_ptr<Clipboard> m_clipboard;
   std::unique_ptr<PageNotifications> m_notifications;
+  std::unique_ptr<CameUpReport> m_cameUp;
   CdraykoDlgAutoProxy* m_pAutoProxy = nullptr;  // the automation object while one is held; not owned
 };
 

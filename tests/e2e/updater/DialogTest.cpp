@@ -205,10 +205,11 @@ TEST_F(UpdaterDialog, AsksBeforeEndingTheRunningClient) {
   }
 }
 
-TEST_F(UpdaterDialog, AHeldTemporaryFileStopsWithTheFileInUseBox) {
+// The file is staged and checked, but its place holds a folder that is not ours to replace.
+TEST_F(UpdaterDialog, AFileThatCannotBePutInPlaceStopsWithTheFileInUseBox) {
   Serve("/update/held.txt", "new");
   ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/held.txt\n");
-  std::filesystem::create_directories(m_install.Path() / "held.txt.upg");
+  std::filesystem::create_directories(m_install.Path() / "held.txt");
   UpdateServer server(m_serverRoot.Path());
   auto dialog = MakeDialog(server.Port());
   ASSERT_TRUE(dialog->Create());
@@ -220,7 +221,29 @@ TEST_F(UpdaterDialog, AHeldTemporaryFileStopsWithTheFileInUseBox) {
   EXPECT_EQ(answerer.Seen()[0].text, "写文件" + (m_install.Path() / "held.txt").string() +
                                          "错误！\n文件正在使用中，请先关闭程序！");
   EXPECT_EQ(Label(dialog->WizardButton()), "完成(_O)");
-  EXPECT_EQ(dialog->StatusText(), "正在下载文件：/update/held.txt");
+  EXPECT_EQ(dialog->StatusText(), "/update/held.txt完成更新!");
+  EXPECT_TRUE(std::filesystem::is_directory(m_install.Path() / "held.txt"));
+  EXPECT_FALSE(std::filesystem::exists(m_install.Path() / ".drayko-update"));
+  EXPECT_EQ(settings::Read("drayko", "VERSION", "<none>", 128), "<none>");
+}
+
+TEST_F(UpdaterDialog, ANewClientThatEndsAtOnceIsUndoneAndSaysSo) {
+  Serve("/update/readme.txt", "new");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/readme.txt\n");
+  WriteFile(m_install.Path() / "readme.txt", "old");
+  UpdateServer server(m_serverRoot.Path());
+  auto dialog = MakeDialog(server.Port());
+  m_clients->behaviour = RecordingClients::Behaviour::EndsAtOnce;
+  ASSERT_TRUE(dialog->Create());
+  dialog->Show();
+  gtk_button_clicked(dialog->WizardButton());
+  DrainEvents();
+  EXPECT_EQ(dialog->StatusText(), "新版本未能启动，已恢复原来的版本！");
+  EXPECT_EQ(Label(dialog->WizardButton()), "完成(_O)");
+  EXPECT_EQ(dialog->ListItemText(), "drayko 1.0");
+  EXPECT_EQ(ReadFile(m_install.Path() / "readme.txt"), "old");
+  EXPECT_EQ(m_clients->started.size(), 2u);
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-dialog-undone.png");
   EXPECT_EQ(settings::Read("drayko", "VERSION", "<none>", 128), "<none>");
 }
 

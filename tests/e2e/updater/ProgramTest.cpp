@@ -29,14 +29,28 @@ class UpdaterProgram : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Clients the updater started are ours to end: only stand-ins running from our folder.
+    EndStartedClients();
+    unsetenv("DRAYKO_TEST_SWAP_PAUSE");
+    setenv("HOME", m_oldHome.c_str(), 1);
+  }
+
+  // Clients the updater started are ours to end: only stand-ins running from our folder (the
+  // path of a replaced file reads as that of the file now in its place).
+  void EndStartedClients() {
+    for (const int pid : RunningClients()) {
+      kill(pid, SIGKILL);
+      WaitFor([&] { return !std::filesystem::exists("/proc/" + std::to_string(pid) + "/exe"); });
+    }
+  }
+  std::vector<int> RunningClients() const {
+    std::vector<int> running;
     std::istringstream log(ReadFile(Folder() / "client.log"));
     for (std::string word, pid, exe; log >> word >> pid >> exe;) {
       std::error_code error;
-      const auto running = std::filesystem::read_symlink("/proc/" + pid + "/exe", error);
-      if (!error && running.parent_path() == Folder()) kill(std::stoi(pid), SIGKILL);
+      const auto target = std::filesystem::read_symlink("/proc/" + pid + "/exe", error);
+      if (!error && target.parent_path() == Folder()) running.push_back(std::stoi(pid));
     }
-    setenv("HOME", m_oldHome.c_str(), 1);
+    return running;
   }
 
   std::filesystem::path Folder() const { return m_install.Path(); }
@@ -87,6 +101,11 @@ class UpdaterProgram : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       return !updater.Running();
     }, std::chrono::seconds(60));
+  }
+
+  std::optional<std::string> Installed(const std::string& name) const {
+    if (!std::filesystem::exists(Folder() / name)) return std::nullopt;
+    return ReadFile(Folder() / name);
   }
 
   TempDir m_home;
@@ -281,6 +300,100 @@ TEST_F(UpdaterProgram, AServerThatDoesNotAnswerLeavesTheButtonForANewCheck) {
   ASSERT_TRUE(PressReturnUntilEnd(updater, window));
   EXPECT_EQ(RecordedVersion(), "1.2");
   EXPECT_EQ(m_server->Requests(1).front().path, m_url.object);
+}
+
+// Stopped by the kernel (SIGSTOP): the state letter in /proc/<pid>/stat.
+bool IsStopped(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+}
+
+// update.exe killed with SIGKILL after each step of the swap, then the next start (update.exe
+// or the client, in turn): the folder holds the old version whole up to the new client's
+// report, the new version whole after it, and the version recorded matches.
+TEST_F(UpdaterProgram, KilledAtAnyStepOfTheSwapTheNextStartLeavesOneWholeVersion) {
+  ServeClient("publisher");
+  Serve("/update/readme.txt", "new readme");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\nFILE2=/update/readme.txt\n");
+  StartServer();
+  const std::string newClient = ReadFile(m_newClient);
+  const std::vector<std::string> steps = {"staged", "journal", "kept drayko.exe",
+                                          "placed drayko.exe", "placed readme.txt", "swapped",
+                                          "confirmed", "recorded"};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string& step = steps[i];
+    const bool byClient = i % 2 == 1;
+    SCOPED_TRACE("killed after " + step + (byClient ? ", then the client" : ", then update.exe"));
+    const bool confirmed = step == "confirmed" || step == "recorded";
+    EndStartedClients();
+    std::filesystem::remove(Folder() / "client.log");
+    std::filesystem::remove(m_home.Path() / ".draykodataconfig");
+    std::filesystem::remove(Folder() / "readme.txt");
+    WriteFile(Folder() / "drayko.exe", m_oldClient);
+
+    setenv("DRAYKO_TEST_SWAP_PAUSE", step.c_str(), 1);
+    {
+      Child updater(Updater(), Folder());
+      unsetenv("DRAYKO_TEST_SWAP_PAUSE");
+      const std::string window = WaitForDialog(updater);
+      ASSERT_FALSE(window.empty()) << "no dialog";
+      PressReturn(window);
+      ASSERT_TRUE(WaitFor([&] { return IsStopped(updater.Pid()); })) << "never reached " << step;
+      kill(updater.Pid(), SIGKILL);
+      ASSERT_TRUE(WaitFor([&] { return !updater.Running(); }));
+    }
+    EXPECT_TRUE(std::filesystem::exists(Folder() / ".drayko-update"));
+    EXPECT_EQ(RecordedVersion(), step == "recorded" ? "1.1" : "<none>");
+    // The new client that was started before the kill (it has reported) is gone as well.
+    EndStartedClients();
+    const std::size_t startsBefore = ClientStarts();
+
+    if (byClient) {
+      Child client(Folder() / "drayko.exe", Folder());
+      ASSERT_TRUE(WaitFor([&] { return ClientStarts() == startsBefore + 1; }));
+    } else {
+      Child updater(Updater(), Folder());
+      // The old version is offered again; after the new one nothing is newer.
+      if (confirmed) {
+        ASSERT_TRUE(WaitFor([&] { return !updater.Running(); }));
+      } else {
+        const std::string window = WaitForDialog(updater);
+        ASSERT_FALSE(window.empty()) << "no dialog";
+        PressKey(window, "Escape");
+        ASSERT_TRUE(WaitFor([&] { return !updater.Running(); }));
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(Folder() / ".drayko-update"));
+    EXPECT_EQ(Installed("drayko.exe"), confirmed ? newClient : m_oldClient);
+    EXPECT_EQ(Installed("readme.txt"), confirmed ? std::optional<std::string>("new readme") : std::nullopt);
+    EXPECT_EQ(RecordedVersion(), confirmed ? "1.1" : "<none>");
+    EXPECT_EQ(std::filesystem::exists(Copy()), !confirmed);
+  }
+}
+
+// A new version whose client ends at once: the old client is back and started, nothing is
+// recorded, and the copy of the version file stays for another try.
+TEST_F(UpdaterProgram, ANewClientThatEndsAtOnceIsRolledBack) {
+  std::filesystem::copy_file(DRAYKO_STANDIN_BROKEN, m_newClient,
+                             std::filesystem::copy_options::overwrite_existing);
+  TestPki::Get().Sign(m_newClient, "publisher");
+  Serve("/update/drayko.exe", ReadFile(m_newClient));
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
+  StartServer();
+  Child updater(Updater(), Folder());
+  const std::string window = WaitForDialog(updater);
+  ASSERT_FALSE(window.empty()) << "no dialog";
+  PressReturn(window);
+  // The broken client notes its start and ends; then the old one is started again.
+  ASSERT_TRUE(WaitFor([&] { return ClientStarts() == 2 && RunningClients().size() == 1; }));
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-undone.png");
+  EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), m_oldClient);
+  EXPECT_FALSE(std::filesystem::exists(Folder() / ".drayko-update"));
+  EXPECT_EQ(RecordedVersion(), "<none>");
+  EXPECT_TRUE(std::filesystem::exists(Copy()));
+  ASSERT_TRUE(PressReturnUntilEnd(updater, window));
+  EXPECT_EQ(RecordedVersion(), "<none>");
 }
 
 #ifdef DRAYKO_PLATFORM_SERVER

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -99,9 +100,11 @@ class UpdaterRun : public ::testing::Test {
   Updater MakeUpdater(const std::string& installed = "1.0", int port = 0) {
     UpdateTarget target{"drayko", installed, "127.0.0.1", port == 0 ? m_server.Port() : port,
                         "/update/update.ini"};
-    // Every look at the clock moves it on by a millisecond.
+    // Every look at the clock moves it on by m_tick.
     Updater updater(target, {Folder(), Cache()}, m_ui, m_clients, m_verifier,
-                    [this] { return m_now += std::chrono::milliseconds(1); });
+                    [this] { return m_now += m_tick; }, [this](const std::string& step) {
+                      if (m_onStep) m_onStep(step);
+                    });
     updater.Prepare();
     return updater;
   }
@@ -135,7 +138,19 @@ class UpdaterRun : public ::testing::Test {
   RecordingClients m_clients;
   SignatureVerifier m_verifier;
   std::chrono::steady_clock::time_point m_now;
+  std::chrono::steady_clock::duration m_tick = std::chrono::milliseconds(1);
+  std::function<void(const std::string&)> m_onStep;
 };
+
+// The folder's files by name, without the staging folder.
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] =
+        entry.is_directory() ? "<folder>" : test::ReadFile(entry.path());
+  }
+  return files;
+}
 
 TEST_F(UpdaterRun, NothingNewerRemovesTheCopy) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -199,19 +214,28 @@ TEST_F(UpdaterRun, ReplacesTheClientRecordsTheVersionAndStartsIt) {
   std::filesystem::permissions(Folder() / "drayko.exe", std::filesystem::perms(0750));
   Updater updater = MakeUpdater();
   ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  // The new client starts from the new file while nothing is recorded yet.
+  m_clients.onStart = [&] {
+    EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), client);
+    EXPECT_EQ(RecordedVersion(), "<none>");
+    EXPECT_TRUE(std::filesystem::exists(Copy()));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / ".drayko-update" / "drayko.exe.old"));
+  };
   EXPECT_TRUE(updater.RunUpdate());
 
   EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), client);
   EXPECT_EQ(std::filesystem::status(Folder() / "drayko.exe").permissions(),
             std::filesystem::perms(0750));
+  EXPECT_FALSE(std::filesystem::exists(Folder() / ".drayko-update"));
   EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
   EXPECT_EQ(RecordedVersion(), "1.1");
   EXPECT_FALSE(std::filesystem::exists(Copy()));
   EXPECT_EQ(m_clients.started, std::vector<std::filesystem::path>{Folder() / "drayko.exe"});
   EXPECT_TRUE(m_ui.boxes.empty());
-  const std::vector<std::string> tail(m_ui.statuses.end() - 3, m_ui.statuses.end());
+  const std::vector<std::string> tail(m_ui.statuses.end() - 4, m_ui.statuses.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"正在下载文件：/update/drayko.exe",
-                                            "/update/drayko.exe完成更新!", "完成更新！"}));
+                                            "/update/drayko.exe完成更新!", "正在启动新版本...",
+                                            "完成更新！"}));
   EXPECT_EQ(m_ui.busy, (std::vector<bool>{true, false}));
   // Pieces of 2048 bytes, each shown in the progress bar; the window's events are dispatched
   // by the clock (every 15 ms, and the clock moves 1 ms a look), not after every piece.
@@ -248,15 +272,19 @@ TEST_F(UpdaterRun, InAPackagesFolderTheNewVersionIsLeftToThePackageManager) {
   EXPECT_FALSE(std::filesystem::exists(Copy()));
 }
 
-TEST_F(UpdaterRun, AFileNewToTheFolderStaysUnderItsTemporaryName) {
+TEST_F(UpdaterRun, AFileNewToTheFolderIsInstalled) {
   Serve("/update/readme.txt", "notes");
   ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/readme.txt\n");
   Updater updater = MakeUpdater();
   ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
   EXPECT_TRUE(updater.RunUpdate());
-  EXPECT_FALSE(std::filesystem::exists(Folder() / "readme.txt"));
-  EXPECT_EQ(test::ReadFile(Folder() / "readme.txt.upg"), "notes");
-  EXPECT_EQ(m_ui.statuses.end()[-2], "正在下载文件：/update/readme.txt");
+  EXPECT_EQ(test::ReadFile(Folder() / "readme.txt"), "notes");
+  EXPECT_EQ(std::filesystem::status(Folder() / "readme.txt").permissions(),
+            std::filesystem::perms(0644));
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "readme.txt.upg"));
+  EXPECT_FALSE(std::filesystem::exists(Folder() / ".drayko-update"));
+  EXPECT_EQ(m_ui.statuses.end()[-3], "/update/readme.txt完成更新!");
+  EXPECT_EQ(m_ui.statuses.back(), "完成更新！");
   EXPECT_EQ(RecordedVersion(), "1.1");
 }
 
@@ -323,7 +351,7 @@ TEST_F(UpdaterRun, AStoppedUpdateRecordsNothing) {
       {"name outside the folder", "FILE2=/update/..\nFILE2_SHA256=" + std::string(64, 'a'),
        std::nullopt, true},
       {"no SHA-256 listed", "FILE2=/update/after.txt", std::nullopt, true},
-      {"temporary copy held", "FILE2=/update/held.txt",
+      {"a folder where the file goes", "FILE2=/update/held.txt",
        Box{Box::Kind::Error, "写文件" + (Folder() / "held.txt").string() +
                                  "错误！\n文件正在使用中，请先关闭程序！"}},
   };
@@ -347,7 +375,7 @@ TEST_F(UpdaterRun, AStoppedUpdateRecordsNothing) {
     test::WriteFile(Folder() / "first.txt", "old first");
     test::WriteFile(Folder() / "drayko.exe", "old client");
     test::WriteFile(Folder() / "after.txt", "old after");
-    std::filesystem::create_directories(Folder() / "held.txt.upg");  // cannot be opened to write
+    std::filesystem::create_directories(Folder() / "held.txt");  // never replaced by a file
     m_ui.boxes.clear();
 
     Updater updater = MakeUpdater();
@@ -357,11 +385,12 @@ TEST_F(UpdaterRun, AStoppedUpdateRecordsNothing) {
     EXPECT_EQ(RecordedVersion(), "<none>");
     EXPECT_TRUE(std::filesystem::exists(Copy()));
     EXPECT_TRUE(m_clients.started.empty());
-    // What was replaced before the stop stays replaced; nothing after it is fetched.
-    EXPECT_EQ(test::ReadFile(Folder() / "first.txt"), "new first");
+    // Nothing in the folder changed, the files staged before the stop included.
+    EXPECT_EQ(test::ReadFile(Folder() / "first.txt"), "old first");
     EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), "old client");
     EXPECT_EQ(test::ReadFile(Folder() / "after.txt"), "old after");
-    EXPECT_FALSE(std::filesystem::exists(Folder() / "drayko.exe.upg"));
+    EXPECT_TRUE(std::filesystem::is_directory(Folder() / "held.txt"));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / ".drayko-update"));
     ASSERT_EQ(m_ui.boxes.size(), c.box ? 1u : 0u);
     if (c.box) {
       EXPECT_EQ(m_ui.boxes[0].kind, c.box->kind);
@@ -465,13 +494,18 @@ class FileSizeLimit {
   rlimit m_old{};
 };
 
+// A full disk while staging: the file that does not fit stops the update, and the one staged
+// before it never reaches the folder.
 TEST_F(UpdaterRun, AFailedWriteEndsTheDownloadAsAWriteError) {
   // The writes fail after 4 blocks; the download, at most a full queue ahead of them, ends
   // when it next hands over a block, long before the end of the file.
   const std::size_t size = 3 * BlockWriter::kQueuedBlocks * BlockWriter::kBlockSize;
+  Serve("/update/first.txt", "new first");
   Serve("/update/data.bin", std::string(size, 'd'));
   Serve("/update/after.txt", "after");
-  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/data.bin\nFILE2=/update/after.txt\n");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/first.txt\nFILE2=/update/data.bin\n"
+                   "FILE3=/update/after.txt\n");
+  test::WriteFile(Folder() / "first.txt", "old first");
   test::WriteFile(Folder() / "data.bin", "old data");
   Updater updater = MakeUpdater();
   ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
@@ -485,8 +519,11 @@ TEST_F(UpdaterRun, AFailedWriteEndsTheDownloadAsAWriteError) {
                                     "错误！\n文件正在使用中，请先关闭程序！");
   ASSERT_FALSE(m_ui.progress.empty());
   EXPECT_LT(m_ui.progress.back(), 50);
+  EXPECT_EQ(test::ReadFile(Folder() / "first.txt"), "old first");
   EXPECT_EQ(test::ReadFile(Folder() / "data.bin"), "old data");
-  EXPECT_FALSE(std::filesystem::exists(Folder() / "data.bin.upg"));
+  EXPECT_FALSE(std::filesystem::exists(Folder() / ".drayko-update"));
+  EXPECT_TRUE(std::filesystem::exists(Copy()));
+  EXPECT_TRUE(m_clients.started.empty());
   EXPECT_FALSE(Requested("/update/after.txt"));
   EXPECT_EQ(m_ui.step, WizardStep::Finish);
   EXPECT_EQ(RecordedVersion(), "<none>");
@@ -597,6 +634,153 @@ TEST_F(UpdaterRun, ALowerVersionIsNeverRecorded) {
       EXPECT_EQ(m_ui.step, WizardStep::Finish);
     }
   }
+}
+
+// The third of four downloads breaks off halfway: the two staged before it never reach the
+// folder, the fourth is never fetched.
+TEST_F(UpdaterRun, ADownloadFailingAtTheThirdOfFourFilesChangesNothing) {
+  const std::string third(200'000, 't');
+  m_server.Server().Get("/update/third.bin", [&](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content_provider(third.size(), "application/octet-stream",
+                               [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset >= third.size() / 2) return false;  // connection cut
+                                 sink.write(third.data() + offset, third.size() / 2);
+                                 return true;
+                               });
+  });
+  const std::string client = ServeProgram("/update/drayko.exe", "new client");
+  Serve("/update/notes.txt", "new notes");
+  Serve("/update/third.bin", third);
+  Serve("/update/fourth.txt", "new fourth");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\nFILE2=/update/notes.txt\n"
+                   "FILE3=/update/third.bin\nFILE4=/update/fourth.txt\n");
+  // Listed with its SHA-256, then served only by the handler that cuts it short.
+  std::filesystem::remove(Served("/update/third.bin"));
+  ASSERT_TRUE(settings::Write("drayko", "VERSION", "1.0"));
+  test::WriteFile(Folder() / "drayko.exe", "old client");
+  test::WriteFile(Folder() / "notes.txt", "old notes");
+  const auto before = FolderFiles(Folder());
+
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  EXPECT_FALSE(updater.RunUpdate());
+  EXPECT_TRUE(Requested("/update/third.bin", true));
+  EXPECT_FALSE(Requested("/update/fourth.txt"));
+  EXPECT_EQ(FolderFiles(Folder()), before);
+  EXPECT_EQ(RecordedVersion(), "1.0");
+  EXPECT_TRUE(std::filesystem::exists(Copy()));
+  EXPECT_EQ(m_ui.step, WizardStep::Finish);
+  EXPECT_TRUE(m_clients.started.empty());
+  ASSERT_EQ(m_ui.boxes.size(), 1u);
+  EXPECT_EQ(m_ui.boxes[0].kind, Box::Kind::Message);
+}
+
+// The new client ends at once or never reports: the old files come back, the old client is
+// started, and the old version stays recorded.
+TEST_F(UpdaterRun, ANewClientThatDoesNotComeUpIsRolledBack) {
+  for (const auto behaviour : {RecordingClients::Behaviour::EndsAtOnce,
+                               RecordingClients::Behaviour::StaysSilent}) {
+    const bool silent = behaviour == RecordingClients::Behaviour::StaysSilent;
+    SCOPED_TRACE(silent ? "silent for a minute" : "ends at once");
+    const std::string client = ServeProgram("/update/drayko.exe", "broken client");
+    Serve("/update/readme.txt", "new readme");
+    ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\nFILE2=/update/readme.txt\n");
+    ASSERT_TRUE(settings::Write("drayko", "VERSION", "1.0"));
+    test::WriteFile(Folder() / "drayko.exe", "old client");
+    m_clients = {};
+    m_clients.behaviour = behaviour;
+    std::vector<std::map<std::string, std::string>> atStarts;
+    m_clients.onStart = [&] { atStarts.push_back(FolderFiles(Folder())); };
+    m_ui.statuses.clear();
+    m_ui.boxes.clear();
+    // A silent client is given up once the clock has passed the minute: ten seconds a look.
+    m_tick = silent ? std::chrono::steady_clock::duration(std::chrono::seconds(10))
+                    : std::chrono::milliseconds(1);
+
+    Updater updater = MakeUpdater();
+    ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+    const int pumpsBefore = m_ui.pumps;
+    EXPECT_FALSE(updater.RunUpdate());
+    ASSERT_EQ(atStarts.size(), 2u);
+    EXPECT_EQ(atStarts[0].at("drayko.exe"), client);
+    EXPECT_EQ(atStarts[0].at("readme.txt"), "new readme");
+    // The second start is the old client, from the files put back.
+    EXPECT_EQ(atStarts[1], (std::map<std::string, std::string>{{"drayko.exe", "old client"}}));
+    EXPECT_EQ(m_clients.started, (std::vector<std::filesystem::path>{Folder() / "drayko.exe",
+                                                                     Folder() / "drayko.exe"}));
+    EXPECT_EQ(m_clients.terminated, silent ? std::vector<int>{RecordingClients::kFirstPid}
+                                           : std::vector<int>{});
+    // The window's events went on being dispatched while the report was awaited.
+    EXPECT_GE(m_ui.pumps - pumpsBefore, silent ? 5 : 0);
+    EXPECT_EQ(FolderFiles(Folder()), atStarts[1]);
+    EXPECT_EQ(RecordedVersion(), "1.0");
+    EXPECT_TRUE(std::filesystem::exists(Copy()));
+    EXPECT_EQ(m_ui.statuses.back(), "新版本未能启动，已恢复原来的版本！");
+    EXPECT_EQ(m_ui.step, WizardStep::Finish);
+    EXPECT_EQ(m_ui.listItem, "drayko 1.0");
+    EXPECT_TRUE(m_ui.boxes.empty());
+  }
+}
+
+// A crash after any step of the swap, and the next start: a copy of the folder taken at each
+// step is settled as a start would, and holds the old version whole up to the new client's
+// report, the new version whole after it.
+TEST_F(UpdaterRun, ACrashAtAnyStepLeavesTheOldOrTheNewVersionWhole) {
+  const std::string client = ServeProgram("/update/drayko.exe", "new client");
+  Serve("/update/readme.txt", "new readme");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\nFILE2=/update/readme.txt\n");
+  test::WriteFile(Folder() / "drayko.exe", "old client");
+  const auto oldFiles = FolderFiles(Folder());
+  auto newFiles = oldFiles;
+  newFiles["drayko.exe"] = client;
+  newFiles["readme.txt"] = "new readme";
+
+  test::TempDir crashes;
+  std::vector<std::string> steps;
+  m_onStep = [&](const std::string& step) {
+    steps.push_back(step);
+    std::filesystem::copy(Folder(), crashes.Path() / std::to_string(steps.size()),
+                          std::filesystem::copy_options::recursive);
+  };
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  EXPECT_TRUE(updater.RunUpdate());
+  EXPECT_EQ(steps, (std::vector<std::string>{"staged", "journal", "kept drayko.exe",
+                                             "placed drayko.exe", "placed readme.txt", "swapped",
+                                             "confirmed", "recorded"}));
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("crash after " + steps[i]);
+    const bool confirmed = steps[i] == "confirmed" || steps[i] == "recorded";
+    const std::filesystem::path folder = crashes.Path() / std::to_string(i + 1);
+    ASSERT_TRUE(settings::Write("drayko", "VERSION", steps[i] == "recorded" ? "1.1" : "1.0"));
+    test::WriteFile(Copy(), "copy");
+    EXPECT_EQ(RecoverInterruptedUpdate(folder, Copy()),
+              confirmed ? Recovery::Finished : Recovery::Undone);
+    EXPECT_EQ(FolderFiles(folder), confirmed ? newFiles : oldFiles);
+    EXPECT_EQ(RecordedVersion(), confirmed ? "1.1" : "1.0");
+    EXPECT_EQ(std::filesystem::exists(Copy()), !confirmed);
+    // Settled once, a start finds nothing more to do.
+    EXPECT_EQ(RecoverInterruptedUpdate(folder, Copy()), Recovery::Nothing);
+  }
+}
+
+TEST_F(UpdaterRun, AnotherUpdaterAtWorkOnTheFolderStopsTheUpdate) {
+  Serve("/update/notes.txt", "new notes");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/notes.txt\n");
+  test::WriteFile(Folder() / "notes.txt", "old notes");
+  Updater updater = MakeUpdater();
+  ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+  {
+    const auto other = FolderLock::TryTake(Folder());
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(FolderLock::TryTake(Folder()));
+    EXPECT_FALSE(updater.RunUpdate());
+  }
+  EXPECT_EQ(m_ui.statuses.back(), "另一个更新正在进行中！");
+  EXPECT_EQ(m_ui.step, WizardStep::Finish);
+  EXPECT_FALSE(Requested("/update/notes.txt"));
+  EXPECT_EQ(test::ReadFile(Folder() / "notes.txt"), "old notes");
+  EXPECT_EQ(RecordedVersion(), "<none>");
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -158,20 +160,38 @@ class UpdateServer {
   std::vector<httplib::Request> m_requests;
 };
 
-// Records what the updater asks of the running client instead of doing it.
+// Records what the updater asks of the running client instead of doing it. A started client
+// reports that it came up the way the real one does, unless it is told to end at once or to
+// stay silent.
 class RecordingClients final : public updater::ClientControl {
  public:
+  enum class Behaviour { ComesUp, EndsAtOnce, StaysSilent };
+
   std::vector<platform::ProcessEntry> Processes() override { return processes; }
   bool Terminate(int pid) override {
     terminated.push_back(pid);
     return true;
   }
-  void Start(const std::filesystem::path& folder, const std::filesystem::path& file) override {
+  std::optional<int> Start(const std::filesystem::path& folder,
+                           const std::filesystem::path& file) override {
     started.push_back(folder / file);
+    const int pid = kFirstPid + int(started.size()) - 1;
+    if (onStart) onStart();
+    if (behaviour == Behaviour::ComesUp) updater::ReportCameUp(folder, pid);
+    return pid;
   }
+  bool HasEnded(int pid) override {
+    return behaviour == Behaviour::EndsAtOnce ||
+           std::find(terminated.begin(), terminated.end(), pid) != terminated.end();
+  }
+
+  static constexpr int kFirstPid = 5000;
   std::vector<platform::ProcessEntry> processes;
   std::vector<int> terminated;
   std::vector<std::filesystem::path> started;
+  Behaviour behaviour = Behaviour::ComesUp;
+  // Called at each start before the client reports.
+  std::function<void()> onStart;
 };
 
 // A port on 127.0.0.1 where nothing listens: bound once to learn a free number, then closed.
