@@ -2,6 +2,7 @@
 #include "E2eSupport.h"
 #include "Http.h"
 #include "IniFile.h"
+#include "InstallSwap.h"
 
 #include <fstream>
 
@@ -395,6 +396,34 @@ TEST_F(UpdaterProgram, ANewClientThatEndsAtOnceIsRolledBack) {
   ASSERT_TRUE(PressReturnUntilEnd(updater, window));
   EXPECT_EQ(RecordedVersion(), "<none>");
 }
+
+#ifdef DRAYKO_CLIENT_EXE
+// The real client, started while an updater holds the folder and awaits the swapped version's
+// check: it leaves the swap alone and reports its own pid once its window shows the page.
+TEST_F(UpdaterProgram, TheClientReportsThatItCameUpWhileASwapAwaitsIt) {
+  std::filesystem::copy_file(DRAYKO_CLIENT_EXE, Folder() / "drayko.exe",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(DRAYKO_CLIENT_EXTENSION,
+                             Folder() / std::filesystem::path(DRAYKO_CLIENT_EXTENSION).filename());
+  const std::filesystem::path stage = Folder() / ".drayko-update";
+  std::filesystem::create_directories(stage);
+  std::filesystem::copy_file(Folder() / "drayko.exe", stage / "drayko.exe.old");
+  const updater::SwapJournal journal{
+      "drayko", "1.1", updater::SwapJournal::State::Swapped, {{"drayko.exe", true}}};
+  WriteFile(stage / "journal", updater::JournalText(journal));
+  const auto lock = updater::FolderLock::TryTake(Folder());
+  ASSERT_TRUE(lock);
+
+  Child client(Folder() / "drayko.exe", Folder());
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(stage / "ready") || !client.Running(); },
+                      std::chrono::seconds(60)));
+  ASSERT_TRUE(client.Running());
+  EXPECT_EQ(ReadFile(stage / "ready"), std::to_string(client.Pid()));
+  EXPECT_FALSE(VisibleWindows("^驰港拖车助手$").empty());
+  EXPECT_EQ(ReadFile(stage / "journal"), updater::JournalText(journal));
+  EXPECT_TRUE(std::filesystem::exists(stage / "drayko.exe.old"));
+}
+#endif
 
 #ifdef DRAYKO_PLATFORM_SERVER
 // The stand-in platform server serves the update files from the update/ folder of its data
