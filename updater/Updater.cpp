@@ -242,9 +242,11 @@ bool Updater::RunUpdate() {
     return stop();
   }
   bool clientKept = false;
+  int ended = -1;
   if (const int pid = FindClientProcess(); pid != -1) {
     if (m_ui.ConfirmOkCancel(m_target.program + std::string(texts::kClientRunning))) {
       m_clients.Terminate(pid);
+      ended = pid;
     } else {
       clientKept = true;
     }
@@ -267,14 +269,18 @@ bool Updater::RunUpdate() {
       ShowWriteError(m_places.ownFolder / failed);
       return stop();
     }
-    // A client that runs now keeps the program and libraries it started from; the swapped files
-    // are checked by its next start, and the version counts as installed once they are in place.
-    clientKept = clientKept || FindClientProcess() != -1;
-    if (!clientKept && !CheckNewClient(swap)) {
+    // A client that runs now keeps the program and libraries it started from, so the new ones
+    // cannot be tried until it ends: the swapped files count as installed once they are in
+    // place, and its next start runs them. The client ended after the user's OK may still be on
+    // its way out.
+    const int running = FindClientProcess();
+    clientKept = clientKept || (running != -1 && running != ended);
+    if (clientKept) {
+      swap.Confirm();
+    } else if (!CheckNewClient(swap)) {
       m_ui.SetStatus(std::string(texts::kUpdateUndone));
       return stop();
     }
-    swap.Confirm();
     swap.Finish(VersionFileCopy());
   }
   m_ui.SetListItem(m_target.program + " " + m_newVersion);
@@ -328,7 +334,9 @@ bool Updater::CheckNewClient(InstallSwap& swap) {
       std::this_thread::sleep_for(kReportPoll);
     }
   }
-  if (reported) return true;
+  // Once confirmed, the swap stays whatever happens next; a journal that cannot say so would
+  // have the next start undo the version about to be recorded.
+  if (reported && swap.Confirm()) return true;
   if (pid && !m_clients.HasEnded(*pid)) m_clients.Terminate(*pid);
   swap.Undo();
   m_clients.Start(m_places.ownFolder, client);

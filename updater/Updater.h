@@ -116,8 +116,9 @@ class Updater {
   bool InstalledIsOlder() const;
   // The listed files staged, their local names in `names`; false when the update stops.
   bool StageFiles(InstallSwap& swap, std::vector<std::string>& names);
-  // Starts the client from the swapped files; true once it reported within kReportTimeout.
-  // A client that ended or stayed silent is ended and the swap undone.
+  // Starts the client from the swapped files; true once it reported within kReportTimeout and
+  // the swap is confirmed. A client that ended or stayed silent is ended, the swap undone and
+  // the old client started.
   bool CheckNewClient(InstallSwap& swap);
   void ShowWriteError(const std::filesystem::path& localName);
   bool Pump();

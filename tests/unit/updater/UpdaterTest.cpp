@@ -415,14 +415,20 @@ TEST_F(UpdaterRun, FindsOnlyThisInstallationsClient) {
 
 TEST_F(UpdaterRun, ARunningClientIsEndedOnlyAfterOk) {
   for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "ended" : "kept running");
     ASSERT_TRUE(settings::Write("drayko", "VERSION", "1.0"));
     const std::string client = ServeProgram("/update/drayko.exe", "new client");
     ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\n");
     test::WriteFile(Folder() / "drayko.exe", "old client");
+    // The ended client is still listed when the files are swapped, as one on its way out is.
     m_clients.processes = {{42, "drayko.exe", Folder() / "drayko.exe"}};
     m_clients.terminated.clear();
+    m_clients.started.clear();
     m_ui.boxes.clear();
     m_ui.confirm = ok;
+    // Once ended, the new client is started to be checked before anything is recorded; a client
+    // kept running cannot be tried, and the client is started after the version is recorded.
+    m_clients.onStart = [&] { EXPECT_EQ(RecordedVersion(), ok ? "1.0" : "1.1"); };
 
     Updater updater = MakeUpdater();
     ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
@@ -432,11 +438,14 @@ TEST_F(UpdaterRun, ARunningClientIsEndedOnlyAfterOk) {
     EXPECT_EQ(m_ui.boxes[0].text,
               "drayko已在运行！\n请先关闭程序才能进行更新！\n如果选择确定将强行关闭程序！");
     EXPECT_EQ(m_clients.terminated, ok ? std::vector<int>{42} : std::vector<int>{});
+    EXPECT_EQ(m_clients.started, std::vector<std::filesystem::path>{Folder() / "drayko.exe"});
     // The file is replaced either way: a running program keeps the image it started from.
     EXPECT_EQ(test::ReadFile(Folder() / "drayko.exe"), client);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / ".drayko-update"));
     EXPECT_EQ(RecordedVersion(), "1.1");
     EXPECT_EQ(m_ui.statuses.back(), "完成更新！");
   }
+  m_clients.onStart = nullptr;
 }
 
 TEST_F(UpdaterRun, LeavingDuringADownloadStopsItAndRemovesTheTemporaryFile) {
