@@ -6,6 +6,9 @@
 
 #include <fstream>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 namespace drayko::test {
 namespace {
 
@@ -395,6 +398,53 @@ TEST_F(UpdaterProgram, ANewClientThatEndsAtOnceIsRolledBack) {
   EXPECT_TRUE(std::filesystem::exists(Copy()));
   ASSERT_TRUE(PressReturnUntilEnd(updater, window));
   EXPECT_EQ(RecordedVersion(), "<none>");
+}
+
+// A full disk while staging: the installation lies on a small file system of its own, the new
+// client fits on it, the next listed file does not. Nothing in the folder changes, nothing is
+// recorded, and the write error box says which file.
+TEST_F(UpdaterProgram, AFullDiskWhileStagingChangesNothing) {
+  // A mount namespace of this test's own, so the small file system is seen by nobody else.
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  }
+  ServeClient("publisher");
+  Serve("/update/big.bin", std::string(8 << 20, 'b'));
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\nFILE2=/update/big.bin\n");
+  StartServer();
+  const std::string updater = ReadFile(Updater());
+  const std::string size = std::to_string(updater.size() + m_oldClient.size() +
+                                          ReadFile(m_newClient).size() + (1 << 20));
+  ASSERT_EQ(mount("tmpfs", Folder().c_str(), "tmpfs", 0, ("size=" + size).c_str()), 0);
+  struct Unmount {
+    std::filesystem::path folder;
+    ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{Folder()};
+  WriteFile(Updater(), updater);
+  WriteFile(Folder() / "drayko.exe", m_oldClient);
+  std::filesystem::permissions(Updater(), std::filesystem::perms::owner_all);
+  std::filesystem::permissions(Folder() / "drayko.exe", std::filesystem::perms::owner_all);
+
+  Child process(Updater(), Folder());
+  const std::string window = WaitForDialog(process);
+  ASSERT_FALSE(window.empty()) << "no dialog";
+  PressReturn(window);
+  std::string box;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& id : VisibleWindows("^update$")) {
+      if (id != window) box = id;
+    }
+    return !box.empty();
+  })) << "no write error box";
+  Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-disk-full.png");
+  PressReturn(box);
+  ASSERT_TRUE(PressReturnUntilEnd(process, window));
+  EXPECT_EQ(ReadFile(Folder() / "drayko.exe"), m_oldClient);
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "big.bin"));
+  EXPECT_FALSE(std::filesystem::exists(Folder() / ".drayko-update"));
+  EXPECT_EQ(RecordedVersion(), "<none>");
+  EXPECT_TRUE(std::filesystem::exists(Copy()));
+  EXPECT_EQ(ClientStarts(), 0u);
 }
 
 #ifdef DRAYKO_CLIENT_EXE
