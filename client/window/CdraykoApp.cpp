@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "Registry.h"
 #include "ServiceFile.h"
+#include "SessionClient.h"
 #include "UpdateCheck.h"
 
 #include <cstdio>
@@ -38,6 +39,14 @@ guint UpdatePeriodMs() {
   return (*end == '\0' && period > 0 && period <= kUpdatePeriodMs) ? guint(period) : kUpdatePeriodMs;
 }
 
+std::string StartupId() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
 }  // namespace
 
 int CdraykoApp::InitInstance(int argc, char** argv) {
@@ -50,6 +59,9 @@ int CdraykoApp::InitInstance(int argc, char** argv) {
   // Registration runs only write or remove a file: they need no display.
   const bool registration =
       commandLine.shellCommand == ShellCommand::Register || commandLine.shellCommand == ShellCommand::Unregister;
+  // Opening the display takes the launcher's startup id out of the environment; a client that
+  // shows its window for this start needs it to be let take the focus.
+  const std::string startupId = StartupId();
   const bool display = gtk_init_check(&argc, &argv);
   if (!display && !registration) {
     std::fprintf(stderr, "drayko.exe: cannot open the display; the client needs a graphical session\n");
@@ -81,6 +93,16 @@ int CdraykoApp::InitInstance(int argc, char** argv) {
     case ShellCommand::Normal:
       RegisterServer();
       break;
+  }
+
+  // An ordinary start hands over to the client already running in the session. Automation and
+  // WebDriver starts keep a process of their own.
+  SessionClient session([this](const std::string& id) {
+    if (m_pMainWnd != nullptr) m_pMainWnd->Present(id);
+  });
+  if (commandLine.shellCommand == ShellCommand::Normal && !commandLine.webDriverSession &&
+      session.HandOver(startupId)) {
+    return 0;
   }
 
   CdraykoDlg dialog({.webDriverSession = commandLine.webDriverSession,

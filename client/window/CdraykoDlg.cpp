@@ -14,10 +14,6 @@
 #error "DRAYKO_HOST and DRAYKO_FRAME_SITES must be set by the build"
 #endif
 
-// GtkStatusIcon is the XEmbed tray icon; GTK 3 marks it deprecated but it is what the
-// notification areas we run under speak.
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-
 namespace drayko::client {
 namespace {
 
@@ -84,6 +80,13 @@ void CdraykoDlg::OnInitDialog() {
 
   CreateWebView();
   gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+  m_trayIcon = std::make_unique<TrayIcon>(m_hIcon.get(), [this](TrayCommand command) {
+    if (command == TrayCommand::Show) {
+      OnTrayShow();
+    } else {
+      OnCancel();
+    }
+  });
 
   g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      static_cast<CdraykoDlg*>(self)->MinimizeToTray();
@@ -185,44 +188,11 @@ void CdraykoDlg::OnCancel() {
 }
 
 void CdraykoDlg::MinimizeToTray() {
-  if (!m_trayIcon) {
-    m_trayIcon.reset(m_hIcon ? gtk_status_icon_new_from_pixbuf(m_hIcon.get())
-                             : gtk_status_icon_new_from_icon_name("application-x-executable"));
-    gtk_status_icon_set_tooltip_text(m_trayIcon.get(), kWindowTitle);
-    gtk_status_icon_set_title(m_trayIcon.get(), kWindowTitle);
-    g_signal_connect(m_trayIcon.get(), "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer self) {
-                       static_cast<CdraykoDlg*>(self)->OnTrayShow();
-                     }), this);
-    g_signal_connect(m_trayIcon.get(), "popup-menu",
-                     G_CALLBACK(+[](GtkStatusIcon*, guint button, guint time, gpointer self) {
-                       static_cast<CdraykoDlg*>(self)->ShowTrayMenu(button, time);
-                     }), this);
+  if (m_trayIcon->Add()) {
+    gtk_widget_hide(m_window);
+  } else {
+    OnOK();  // hidden, it could not be brought back: it stays in the task bar or dock
   }
-  gtk_status_icon_set_visible(m_trayIcon.get(), TRUE);
-  gtk_widget_hide(m_window);
-}
-
-void CdraykoDlg::ShowTrayMenu(guint, guint32) {
-  GtkWidget* menu = gtk_menu_new();
-  GtkWidget* show = gtk_menu_item_new_with_label("显示");
-  GtkWidget* quit = gtk_menu_item_new_with_label("退出");
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), show);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
-  g_signal_connect(show, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer self) {
-                     static_cast<CdraykoDlg*>(self)->OnTrayShow();
-                   }), this);
-  g_signal_connect(quit, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer self) {
-                     static_cast<CdraykoDlg*>(self)->OnCancel();
-                   }), this);
-  // The menu destroys itself once it has been dismissed.
-  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
-                     g_idle_add(+[](gpointer widget) -> gboolean {
-                       gtk_widget_destroy(GTK_WIDGET(widget));
-                       return G_SOURCE_REMOVE;
-                     }, shell);
-                   }), nullptr);
-  gtk_widget_show_all(menu);
-  gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
 }
 
 void CdraykoDlg::OnTrayShow() {
@@ -233,6 +203,11 @@ void CdraykoDlg::OnTrayShow() {
     gtk_widget_show(m_window);
     gtk_window_present(GTK_WINDOW(m_window));
   }
+}
+
+void CdraykoDlg::Present(const std::string& startupId) {
+  if (!startupId.empty()) gtk_window_set_startup_id(GTK_WINDOW(m_window), startupId.c_str());
+  OnTrayShow();
 }
 
 void CdraykoDlg::OnTimer() {
@@ -268,5 +243,3 @@ void CdraykoDlg::OnWindowStateChanged(GdkEventWindowState* event) {
 }
 
 }  // namespace drayko::client
-
-G_GNUC_END_IGNORE_DEPRECATIONS

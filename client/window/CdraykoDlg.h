@@ -6,12 +6,14 @@
 #include "PageNotifications.h"
 #include "Downloads.h"
 #include "GObjectPtr.h"
+#include "TrayIcon.h"
 #include "UpdateCheck.h"
 #include "WindowPolicy.h"
 
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <memory>
+#include <string>
 #include <webkit2/webkit2.h>
 
 namespace drayko::client {
@@ -43,8 +45,11 @@ class CdraykoDlg {
 
   void OnOK();             // minimise to the taskbar
   void OnCancel();         // end the program, or only hide while an automation client holds it
-  void MinimizeToTray();   // tray icon, window hidden
+  void MinimizeToTray();   // tray icon, window hidden; iconified where no tray shows the icon
   void OnTrayShow();       // back from the tray or from the taskbar
+  // Another start of the program brings the window up, raised and focused; `startupId` is that
+  // start's startup notification id or activation token, if it had one.
+  void Present(const std::string& startupId);
   void OnTimer();          // start the updater
   void OnMoveHtml();       // move the borderless window with the mouse
 
@@ -55,13 +60,12 @@ class CdraykoDlg {
   void CreateWebView();
   void OnPageMessage(const char* name);
   void OnWindowStateChanged(GdkEventWindowState* event);
-  void ShowTrayMenu(guint button, guint32 time);
 
   Options m_options;
   GtkWidget* m_window = nullptr;  // owned by GTK's toplevel list, destroyed in the destructor
   WebKitWebView* m_view = nullptr;
   GObjectPtr<WebKitWebContext> m_context;
-  GObjectPtr<GtkStatusIcon> m_trayIcon;
+  std::unique_ptr<TrayIcon> m_trayIcon;
   GObjectPtr<GdkPixbuf> m_hIcon;
   GMainLoop* m_loop = nullptr;
   guint m_timer = 0;

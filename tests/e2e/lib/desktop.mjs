@@ -31,11 +31,18 @@ function startBackground(command, args) {
   return child;
 }
 
-// Starts openbox and trayer (tray host at the bottom right); returns a function that stops them.
-export async function startDesktop() {
+// Starts openbox and, unless `xembedTray` is false, trayer (tray host at the bottom right);
+// returns a function that stops them.
+export async function startDesktop({ xembedTray = true } = {}) {
   if (!process.env.DISPLAY) throw new Error('these tests need an X display (run them under xvfb-run)');
   const wm = startBackground('openbox', ['--sm-disable']);
   await waitFor('the window manager', () => tryRun('wmctrl', ['-m']).includes('Openbox'));
+  if (!xembedTray) {
+    return async () => {
+      wm.kill();
+      await sleep(200);
+    };
+  }
   const tray = startBackground('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'pixel',
     '--width', '120', '--heighttype', 'pixel', '--height', '24', '--transparent', 'false']);
   await waitFor('the tray host', () => tryRun('xdotool', ['search', '--class', 'trayer']));
