@@ -66,12 +66,18 @@ describe('the life of an order', () => {
   let driver;
   let orderNo;
   let desktop;
+  let tray;
   let told = '';
 
   before(async () => {
     desktop = spawn(join(binDir, 'notification_standin'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
     desktop.stdout.on('data', (chunk) => { told += chunk; });
     await waitFor('the notification service', () => told.startsWith('ready\n'));
+    // A tray for the window to go to: without one, it would stay in the task bar.
+    tray = spawn(join(binDir, 'watcher_standin'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
+    let trayTold = '';
+    tray.stdout.on('data', (chunk) => { trayTold += chunk; });
+    await waitFor('the tray', () => trayTold.startsWith('ready\n'));
     orders = await startOrders({ wallet: 100000 });
     driver = orders.driver;
   });
@@ -79,6 +85,7 @@ describe('the life of an order', () => {
   after(async () => {
     await stopOrders(orders);
     desktop?.stdin.end();
+    tray?.stdin.end();
   });
 
   it('is placed through the wizard', async () => {
