@@ -226,8 +226,10 @@ bool InstallSwap::Swap(const std::string& program, const std::string& version,
     }
     m_journal.entries.push_back({name, exists});
   }
+  // A journal that cannot be written names itself as the file that failed.
+  const std::string journalName = std::string(kStageFolderName) + "/" + std::string(kJournalName);
   if (!WriteJournal()) {
-    failed = names.empty() ? std::string() : names.front();
+    failed = journalName;
     Discard();
     return false;
   }
@@ -253,7 +255,7 @@ bool InstallSwap::Swap(const std::string& program, const std::string& version,
   }
   m_journal.state = SwapJournal::State::Swapped;
   if (!FlushFolder(m_folder) || !FlushFolder(StageFolder()) || !WriteJournal()) {
-    failed = names.front();
+    failed = journalName;
     UndoJournal(m_folder, m_journal);
     return false;
   }

@@ -92,7 +92,8 @@ class InstallSwap {
   void Discard();
 
   // Writes the journal and moves the staged files `names` into place, each old file kept.
-  // `failed` names the file that could not be moved; everything is back as before then.
+  // `failed` names the file that could not be moved or written, relative to the installation
+  // folder; everything is back as before then.
   bool Swap(const std::string& program, const std::string& version,
             const std::vector<std::string>& names, std::string& failed);
   // The new client's report came: the swap stays.
