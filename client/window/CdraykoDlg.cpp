@@ -6,6 +6,7 @@
 #include "PrivateFiles.h"
 #include "ResourceScheme.h"
 #include "Shell.h"
+#include "WindowPlacement.h"
 
 #include <cstdio>
 #include <string>
@@ -64,9 +65,33 @@ CdraykoDlg::~CdraykoDlg() {
 
 void CdraykoDlg::DoModal() {
   OnInitDialog();
+  PlaceInWorkArea();
   gtk_widget_show_all(m_window);
+  PlaceInWorkArea();
   g_main_loop_run(m_loop);
   gtk_widget_hide(m_window);
+}
+
+// On the monitor the user works on (the pointer's), inside what its panels leave free. Where the
+// compositor places windows itself (Wayland), the position asked for is not taken.
+void CdraykoDlg::PlaceInWorkArea() {
+  GdkDisplay* display = gtk_widget_get_display(m_window);
+  GdkMonitor* monitor = nullptr;
+  if (GdkSeat* seat = gdk_display_get_default_seat(display); seat != nullptr && gdk_seat_get_pointer(seat) != nullptr) {
+    gint x = 0;
+    gint y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    monitor = gdk_display_get_monitor_at_point(display, x, y);
+  }
+  if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  GtkRequisition size;
+  gtk_widget_get_preferred_size(m_window, nullptr, &size);
+  const ScreenPoint corner = PlaceWindow({area.x, area.y, area.width, area.height}, size.width, size.height);
+  gtk_window_move(GTK_WINDOW(m_window), corner.x, corner.y);
 }
 
 void CdraykoDlg::OnInitDialog() {
@@ -74,7 +99,6 @@ void CdraykoDlg::OnInitDialog() {
   GtkWindow* window = GTK_WINDOW(m_window);
   gtk_window_set_decorated(window, FALSE);
   gtk_window_set_resizable(window, FALSE);
-  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_title(window, kWindowTitle);
   if (m_hIcon) gtk_window_set_icon(window, m_hIcon.get());
 

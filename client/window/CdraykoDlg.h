@@ -57,6 +57,7 @@ class CdraykoDlg {
   friend class CdraykoDlgAutoProxy;  // the automation object links and unlinks itself
 
   void OnInitDialog();
+  void PlaceInWorkArea();
   void CreateWebView();
   void OnPageMessage(const char* name);
   void OnWindowStateChanged(GdkEventWindowState* event);

@@ -89,8 +89,8 @@ describe('desktop services', () => {
     };
   }
 
-  function start(args = []) {
-    const child = spawn(join(dir, 'drayko.exe'), args, { env, stdio: 'ignore' });
+  function start(args = [], extraEnv = {}) {
+    const child = spawn(join(dir, 'drayko.exe'), args, { env: { ...env, ...extraEnv }, stdio: 'ignore' });
     children.add(child);
     const exited = new Promise((resolve) => child.once('exit', (code) => { children.delete(child); resolve(code); }));
     return { child, exited };
@@ -206,5 +206,50 @@ describe('desktop services', () => {
     assert.deepEqual(clientProcesses(), [String(ordinary.child.pid)]);
     ordinary.child.kill();
     await ordinary.exited;
+  });
+
+  // An X server of its own with a small screen and no window manager.
+  async function startSmallScreen() {
+    const server = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1024x600x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    const { value } = await createInterface({ input: server.stdout })[Symbol.asyncIterator]().next();
+    return { display: `:${value}`, stop: () => server.kill() };
+  }
+
+  test('the window starts inside the work area with its title block and glyphs in reach, at scale 2 on 1280 × 1024 and on 1024 × 600', async () => {
+    // The close glyph hides the window to the tray, which a screen without a window manager shows.
+    if (!watcher) {
+      watcher = startWatcher();
+      await watcher.next(/^ready$/);
+    }
+    const small = await startSmallScreen();
+    const ownDisplay = process.env.DISPLAY;
+    try {
+      for (const { what, display, scale, screen, corner } of [
+        { what: '1280 × 1024 at scale 2', display: ownDisplay, scale: 2, screen: [1280, 1024], corner: [1280 - 2000, 0] },
+        { what: '1024 × 600', display: small.display, scale: 1, screen: [1024, 600], corner: [12, 0] },
+      ]) {
+        // The desktop helpers look at the display the environment names.
+        process.env.DISPLAY = display;
+        const client = start([], { DISPLAY: display, GDK_SCALE: String(scale) });
+        try {
+          const window = await waitFor(`the window on ${what}`, () =>
+            tryRun('xdotool', ['search', '--all', '--pid', String(client.child.pid), '--name', `^${TITLE}$`]).split('\n')
+              .find((id) => id && windowInfo(id).width === 1000 * scale && windowInfo(id).viewable), 20000);
+          const info = windowInfo(window);
+          assert.deepEqual([info.width, info.height], [1000 * scale, 690 * scale], `${what}: the fixed size`);
+          assert.deepEqual([info.x, info.y], corner, `${what}: the window's corner`);
+          const [x, y] = [info.x + CLOSE_GLYPH[0] * scale, info.y + CLOSE_GLYPH[1] * scale];
+          assert.ok(x < screen[0] && y < screen[1], `${what}: the close glyph at ${x}, ${y} is on the screen`);
+          await sleep(1500);
+          await clickUntil(`${what}: the close glyph to hide the window`, [x, y], () => !windowInfo(window).viewable);
+        } finally {
+          client.child.kill();
+          await client.exited;
+        }
+      }
+    } finally {
+      process.env.DISPLAY = ownDisplay;
+      small.stop();
+    }
   });
 });
