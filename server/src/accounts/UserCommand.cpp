@@ -113,7 +113,7 @@ int ListUsers(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     err << "unknown option --" << unknown.front() << "\n" << kUsage;
     return 2;
   }
-  store::Database db(PrepareDataFolder(DataFolderOf(arguments)));
+  store::Database db(ExistingDataFolder(DataFolderOf(arguments)));
   store::Migrate(db);
   accounts::Accounts accounts(db);
   out << "mobile\tname\tcompany\tcertified\tregtype\troles\tstatus\n";
@@ -141,7 +141,7 @@ int RunUserCommand(const std::vector<std::string>& args, std::istream& in, std::
     if (words.size() == 1 && words[0] == "list") {
       return ListUsers(arguments, out, err);
     }
-    err << kUsage;
+    err << CommandWordsProblem("user", words, {"add", "list"}) << "\n" << kUsage;
     return 2;
   } catch (const std::exception& error) {
     err << "platform-server user: " << error.what() << "\n";

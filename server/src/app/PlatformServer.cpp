@@ -75,9 +75,9 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
   profile::RegisterProfileRoutes(m_router, m_context);
 }
 
-int PlatformServer::Bind(const ListenAddress& address, const std::string& publicHost) {
+int PlatformServer::Bind(const ListenAddress& address, const std::string& publicHost, std::string* whyNot) {
   return m_engine.Bind(address.host, address.port,
-                       publicHost.empty() ? std::string(DRAYKO_PLATFORM_URL) : "http://" + publicHost);
+                       publicHost.empty() ? std::string(DRAYKO_PLATFORM_URL) : "http://" + publicHost, whyNot);
 }
 
 bool PlatformServer::Serve() { return m_engine.Serve(); }

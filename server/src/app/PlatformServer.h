@@ -20,10 +20,11 @@ class PlatformServer {
  public:
   PlatformServer(const std::filesystem::path& dataFolder, Clock clock);
 
-  // Binds the address; returns the bound port (the one chosen when the port is 0), or -1.
-  // publicHost: "host[:port]" the clients reach the server by, answered besides the listen
-  // address; empty for the host of the platform address the client is built with.
-  int Bind(const ListenAddress& address, const std::string& publicHost = "");
+  // Binds the address; returns the bound port (the one chosen when the port is 0), or -1 with
+  // the system's reason in whyNot when given. publicHost: "host[:port]" the clients reach the
+  // server by, answered besides the listen address; empty for the host of the platform address
+  // the client is built with.
+  int Bind(const ListenAddress& address, const std::string& publicHost = "", std::string* whyNot = nullptr);
   // Serves until Stop(); false when the server could not run.
   bool Serve();
   // Safe from any thread.

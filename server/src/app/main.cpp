@@ -29,8 +29,7 @@ constexpr const char* kHelp =
     "       platform-server user add|list ...   (see platform-server user --help)\n"
     "       platform-server wallet credit|transfers|approve|reject ...  (see platform-server wallet --help)\n"
     "       platform-server payment confirm TRADE ...  (see platform-server payment --help)\n"
-    "       platform-server order list ...      (see platform-server order --help)\n"
-    "       platform-server order advance|cancel|charge|settle ORDER_NO ...  (see platform-server order advance --help)\n"
+    "       platform-server order list|advance|cancel|charge|settle ...  (see platform-server order --help)\n"
     "       platform-server fill orders ...     (see platform-server fill --help)\n"
     "       platform-server company list|certify|reject ...  (see platform-server company --help)\n"
     "       platform-server terminal container add|list ...  (see platform-server terminal --help)\n"
@@ -78,9 +77,10 @@ int Serve(const std::vector<std::string>& args) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   server::app::PlatformServer platform(folder, server::SystemNow);
-  const int port = platform.Bind(*address, publicHost);
+  std::string whyNot;
+  const int port = platform.Bind(*address, publicHost, &whyNot);
   if (port < 0) {
-    std::cerr << "cannot listen on " << address->host << ":" << address->port << "\n";
+    std::cerr << "cannot listen on " << address->host << ":" << address->port << ": " << whyNot << "\n";
     return 1;
   }
   std::jthread signalWatcher([&platform, stopSignals] {

@@ -49,4 +49,15 @@ std::vector<std::string> Arguments::Unknown(const std::vector<std::string>& know
   return unknown;
 }
 
+std::string CommandWordsProblem(const std::string& group, const std::vector<std::string>& words,
+                                const std::vector<std::string>& commands) {
+  if (words.empty()) {
+    return "no " + group + " command given";
+  }
+  if (std::find(commands.begin(), commands.end(), words.front()) == commands.end()) {
+    return "unknown command: " + group + " " + words.front();
+  }
+  return "wrong number of words for " + group + " " + words.front();
+}
+
 }  // namespace server::app

@@ -25,4 +25,10 @@ class Arguments {
   std::vector<std::string> m_words;
 };
 
+// Why the command words given to a command group are not one of its commands, for the line above
+// its usage: the word that is unknown, a missing command, or a known command with words missing or
+// to spare. commands: the group's command words (e.g. {"add", "list"}).
+std::string CommandWordsProblem(const std::string& group, const std::vector<std::string>& words,
+                                const std::vector<std::string>& commands);
+
 }  // namespace server::app

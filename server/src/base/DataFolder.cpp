@@ -31,4 +31,12 @@ std::filesystem::path PrepareDataFolder(const std::filesystem::path& folder) {
   return folder / "platform.db";
 }
 
+std::filesystem::path ExistingDataFolder(const std::filesystem::path& folder) {
+  if (!std::filesystem::exists(folder / "platform.db")) {
+    throw std::runtime_error("there is no database in " + folder.string() +
+                             " (the server makes one when it starts, and so does user add)");
+  }
+  return PrepareDataFolder(folder);
+}
+
 }  // namespace server::app

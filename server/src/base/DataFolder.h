@@ -12,4 +12,9 @@ std::filesystem::path DefaultDataFolder();
 // operator publishes files. Returns the path of the folder's database file.
 std::filesystem::path PrepareDataFolder(const std::filesystem::path& folder);
 
+// The database file of a data folder that exists already, for the operator commands that look at
+// or change what is there: a mistyped --data must not quietly start an empty platform. Throws
+// std::runtime_error naming the folder when it has no database.
+std::filesystem::path ExistingDataFolder(const std::filesystem::path& folder);
+
 }  // namespace server::app

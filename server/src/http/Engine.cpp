@@ -583,11 +583,14 @@ Engine::Engine(const Router& router, EngineLimits limits) : m_state(std::make_un
 
 Engine::~Engine() = default;
 
-int Engine::Bind(const std::string& host, int port, std::string_view platformUrl) {
+int Engine::Bind(const std::string& host, int port, std::string_view platformUrl, std::string* whyNot) {
   beast::error_code error;
   tcp::resolver resolver(m_state->loops.front()->io);
   const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, error);
   if (error || endpoints.empty()) {
+    if (whyNot) {
+      *whyNot = error ? error.message() : "no address for " + host;
+    }
     return -1;
   }
   auto& acceptor = m_state->acceptor;
@@ -603,6 +606,9 @@ int Engine::Bind(const std::string& host, int port, std::string_view platformUrl
     acceptor.listen(asio::socket_base::max_listen_connections, error);
   }
   if (error) {
+    if (whyNot) {
+      *whyNot = error.message();
+    }
     acceptor.close(error);
     return -1;
   }

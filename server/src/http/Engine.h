@@ -47,9 +47,10 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // Binds the address (SO_REUSEADDR, full backlog); returns the bound port (the one chosen when
-  // the port is 0), or -1. platformUrl: the platform address clients are built with, whose host
-  // name is answered besides the listen address.
-  int Bind(const std::string& host, int port, std::string_view platformUrl);
+  // the port is 0), or -1 with the system's reason in whyNot when given. platformUrl: the
+  // platform address clients are built with, whose host name is answered besides the listen
+  // address.
+  int Bind(const std::string& host, int port, std::string_view platformUrl, std::string* whyNot = nullptr);
   // Serves until Stop(); false when nothing is bound.
   bool Serve();
   // Safe from any thread.

@@ -37,7 +37,7 @@ int FillOrders(const Arguments& arguments, std::ostream& out, std::ostream& err)
     }
   }
   const auto data = arguments.Value("data");
-  store::Database db(PrepareDataFolder(data ? std::filesystem::path(*data) : DefaultDataFolder()));
+  store::Database db(ExistingDataFolder(data ? std::filesystem::path(*data) : DefaultDataFolder()));
   store::Migrate(db);
   store::Seed(db, SystemNow());
   const auto user = accounts::Accounts(db).FindByMobile(*arguments.Value("mobile"));
@@ -60,7 +60,7 @@ int RunFillCommand(const std::vector<std::string>& args, std::ostream& out, std:
       return 0;
     }
     if (arguments.Words().size() != 1 || arguments.Words()[0] != "orders") {
-      err << kUsage;
+      err << CommandWordsProblem("fill", arguments.Words(), {"orders"}) << "\n" << kUsage;
       return 2;
     }
     return FillOrders(arguments, out, err);

@@ -5,6 +5,7 @@
 #include "base/DataFolder.h"
 #include "http/Text.h"
 #include "orderlife/OrderLife.h"
+#include "orders/OrderCommand.h"
 #include "orders/OrderRecord.h"
 #include "orders/OrderStatus.h"
 #include "store/Migrations.h"
@@ -18,8 +19,9 @@ namespace server::orderlife {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: platform-server order advance ORDER_NO --status 2..9 [dispatch options] [--data DIR]\n"
+// Follows the order list's line: together they are the order group's usage.
+constexpr const char* kLifeUsage =
+    "       platform-server order advance ORDER_NO --status 2..9 [dispatch options] [--data DIR]\n"
     "       platform-server order cancel ORDER_NO [--data DIR]\n"
     "       platform-server order charge ORDER_NO [--fee TYPE --amount YUAN] [--remark TEXT] [--data DIR]\n"
     "       platform-server order settle ORDER_NO [--data DIR]\n"
@@ -28,6 +30,12 @@ constexpr const char* kUsage =
     "                    --truck-remark --container-weight --net-weight --vgm (kilograms)\n"
     "  status 4 and later need truck, driver and driver phone; 5 and later container and seal number\n"
     "  fee types: freight weighing waiting overnight stopover highway lifting other\n";
+
+const std::vector<std::string> kLifeCommands{"advance", "cancel", "charge", "settle"};
+
+void PrintUsage(std::ostream& stream) {
+  stream << orders::kOrderListUsage << kLifeUsage;
+}
 
 const std::vector<std::string> kDispatchOptions{"container-no", "seal-no",      "pick-yard",        "truck",
                                                 "driver",       "driver-phone", "truck-remark",     "container-weight",
@@ -54,9 +62,12 @@ int Perform(const std::string& word, const std::string& orderNo, const app::Argu
             store::Database& db, std::ostream& out, std::ostream& err) {
   const auto now = SystemNow();
   if (word == "advance") {
-    const auto status = WholeNumber(arguments.Value("status").value_or(""));
+    const auto given = arguments.Value("status");
+    const auto status = WholeNumber(given.value_or(""));
     if (!status) {
-      err << "--status is required: 2 to 9\n" << kUsage;
+      err << (given ? "--status must be a whole number from 2 to 9, not " + *given : "--status is required: 2 to 9")
+          << "\n";
+      PrintUsage(err);
       return 2;
     }
     AdvanceOrder(db, orderNo, static_cast<int>(std::clamp<std::int64_t>(*status, -1, 99)), DispatchOf(arguments), now);
@@ -69,7 +80,8 @@ int Perform(const std::string& word, const std::string& orderNo, const app::Argu
     const auto amount = arguments.Value("amount");
     const auto remark = arguments.Value("remark");
     if (fee.has_value() != amount.has_value() || (!fee && !remark)) {
-      err << "charge needs --fee with --amount, or --remark, or both\n" << kUsage;
+      err << "charge needs --fee with --amount, or --remark, or both\n";
+      PrintUsage(err);
       return 2;
     }
     if (fee) {
@@ -106,28 +118,27 @@ std::vector<std::string> OptionsOf(const std::string& word) {
 }  // namespace
 
 bool IsOrderLifeCommand(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    return false;
-  }
-  const auto& word = args.front();
-  return word == "advance" || word == "cancel" || word == "charge" || word == "settle";
+  return args.empty() || args.front() != "list";
 }
 
 int RunOrderLifeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     const app::Arguments arguments(args, {"help"});
     if (arguments.Has("help")) {
-      out << kUsage;
+      PrintUsage(out);
       return 0;
     }
-    if (arguments.Words().size() != 2) {
-      err << kUsage;
+    const auto& words = arguments.Words();
+    if (words.size() != 2 || std::find(kLifeCommands.begin(), kLifeCommands.end(), words[0]) == kLifeCommands.end()) {
+      err << app::CommandWordsProblem("order", words, {"list", "advance", "cancel", "charge", "settle"}) << "\n";
+      PrintUsage(err);
       return 2;
     }
     const auto& word = arguments.Words()[0];
     const auto unknown = arguments.Unknown(OptionsOf(word));
     if (!unknown.empty()) {
-      err << "unknown option --" << unknown.front() << " for order " << word << "\n" << kUsage;
+      err << "unknown option --" << unknown.front() << " for order " << word << "\n";
+      PrintUsage(err);
       return 2;
     }
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::optional<std::string>>>{
@@ -144,7 +155,7 @@ int RunOrderLifeCommand(const std::vector<std::string>& args, std::ostream& out,
       }
     }
     const auto data = arguments.Value("data");
-    store::Database db(app::PrepareDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder()));
+    store::Database db(app::ExistingDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder()));
     store::Migrate(db);
     store::Seed(db, SystemNow());
     try {

@@ -13,7 +13,7 @@ namespace server::orders {
 
 namespace {
 
-constexpr const char* kOrderUsage = "usage: platform-server order list [--data DIR]\n";
+constexpr const char* kOrderUsage = kOrderListUsage;
 
 std::filesystem::path DataFolderOf(const app::Arguments& arguments) {
   const auto data = arguments.Value("data");
@@ -31,7 +31,7 @@ int ListCommand(const app::Arguments& arguments, std::ostream& out, std::ostream
     err << "unknown option --" << unknown.front() << "\n" << kOrderUsage;
     return 2;
   }
-  store::Database db(app::PrepareDataFolder(DataFolderOf(arguments)));
+  store::Database db(app::ExistingDataFolder(DataFolderOf(arguments)));
   PrepareStore(db);
   out << "order\tcompany\tmobile\tterminal\tcontainers\ttotal\tpayment\tstatus\n";
   for (const auto& order : ListOrders(db)) {
@@ -52,7 +52,7 @@ int Run(const std::vector<std::string>& args, const char* word, const char* usag
       return 0;
     }
     if (arguments.Words().size() != 1 || arguments.Words()[0] != word) {
-      err << usage;
+      err << app::CommandWordsProblem("order", arguments.Words(), {word}) << "\n" << usage;
       return 2;
     }
     return command(arguments, out, err);

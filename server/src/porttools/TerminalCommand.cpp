@@ -24,9 +24,11 @@ constexpr const char* kUsage =
     "        (names as the terminal query answers them, e.g. Location=Y-03-12 Status=F)\n"
     "  list  the containers with their number of events, or one container's record\n";
 
-std::filesystem::path StoreFile(const app::Arguments& arguments) {
+// add records a report, so it may start a data folder; list only reads one that is there.
+std::filesystem::path StoreFile(const app::Arguments& arguments, bool mayCreate) {
   const auto data = arguments.Value("data");
-  return app::PrepareDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder());
+  const auto folder = data ? std::filesystem::path(*data) : app::DefaultDataFolder();
+  return mayCreate ? app::PrepareDataFolder(folder) : app::ExistingDataFolder(folder);
 }
 
 void Prepare(store::Database& db) {
@@ -50,7 +52,7 @@ int Add(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
     fields[word->substr(0, equals)] = word->substr(equals + 1);
   }
   const auto number = NormalisedContainerNumber(words[2]);
-  store::Database db(StoreFile(arguments));
+  store::Database db(StoreFile(arguments, true));
   Prepare(db);
   try {
     const auto lock = db.Lock();
@@ -69,7 +71,7 @@ int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) 
     err << kUsage;
     return 2;
   }
-  store::Database db(StoreFile(arguments));
+  store::Database db(StoreFile(arguments, false));
   Prepare(db);
   const auto lock = db.Lock();
   if (words.size() == 3) {
@@ -113,7 +115,9 @@ int RunTerminalCommand(const std::vector<std::string>& args, std::ostream& out, 
     if (words.size() >= 2 && words[0] == "container" && words[1] == "list") {
       return List(arguments, out, err);
     }
-    err << kUsage;
+    err << (words.size() >= 2 && words[0] == "container" ? app::CommandWordsProblem("terminal container", {words.begin() + 1, words.end()}, {"add", "list"})
+                                                        : app::CommandWordsProblem("terminal", words, {"container"}))
+        << "\n" << kUsage;
     return 2;
   } catch (const std::exception& error) {
     err << "platform-server: " << error.what() << "\n";

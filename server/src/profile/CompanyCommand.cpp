@@ -94,7 +94,7 @@ int RunCompanyCommand(const std::vector<std::string>& args, std::ostream& out, s
     const std::string word = words.size() == 1 ? words[0] : "";
     const bool list = word == "list";
     if (word != "list" && word != "certify" && word != "reject") {
-      err << kUsage;
+      err << app::CommandWordsProblem("company", words, {"list", "certify", "reject"}) << "\n" << kUsage;
       return 2;
     }
     const auto unknown = arguments.Unknown(list ? std::vector<std::string>{"data"} : std::vector<std::string>{"id", "data"});
@@ -103,7 +103,7 @@ int RunCompanyCommand(const std::vector<std::string>& args, std::ostream& out, s
       return 2;
     }
     const auto folder = DataFolderOf(arguments);
-    store::Database db(app::PrepareDataFolder(folder));
+    store::Database db(app::ExistingDataFolder(folder));
     store::Migrate(db);
     store::Seed(db, SystemNow());
     if (list) {

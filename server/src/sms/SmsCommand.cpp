@@ -33,7 +33,7 @@ int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) 
     return 2;
   }
   const auto data = arguments.Value("data");
-  store::Database db(app::PrepareDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder()));
+  store::Database db(app::ExistingDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder()));
   store::Migrate(db);
   OutboxSender outbox(db, SystemNow);
   out << "time\tmobile\ttext\n";
@@ -55,7 +55,7 @@ int RunSmsCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (arguments.Words().size() == 1 && arguments.Words()[0] == "list") {
       return List(arguments, out, err);
     }
-    err << kUsage;
+    err << app::CommandWordsProblem("sms", arguments.Words(), {"list"}) << "\n" << kUsage;
     return 2;
   } catch (const std::exception& error) {
     err << "platform-server sms: " << error.what() << "\n";

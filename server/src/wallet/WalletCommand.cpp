@@ -30,7 +30,7 @@ constexpr const char* kPaymentUsage =
 // Opens the data folder's store, brought up to date.
 struct Store {
   explicit Store(const app::Arguments& arguments)
-      : db(app::PrepareDataFolder(arguments.Value("data") ? std::filesystem::path(*arguments.Value("data"))
+      : db(app::ExistingDataFolder(arguments.Value("data") ? std::filesystem::path(*arguments.Value("data"))
                                                           : app::DefaultDataFolder())) {
     store::Migrate(db);
     store::Seed(db, SystemNow());
@@ -143,7 +143,8 @@ int RunWalletCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (words.size() == 2 && (words[0] == "approve" || words[0] == "reject")) {
           return Decide(arguments, words[0] == "approve", out, err);
         }
-        err << kWalletUsage;
+        err << app::CommandWordsProblem("wallet", words, {"credit", "transfers", "approve", "reject"}) << "\n"
+            << kWalletUsage;
         return 2;
       },
       out, err);
@@ -155,7 +156,7 @@ int RunPaymentCommand(const std::vector<std::string>& args, std::ostream& out, s
       [&](const app::Arguments& arguments) {
         const auto& words = arguments.Words();
         if (words.size() != 2 || words[0] != "confirm") {
-          err << kPaymentUsage;
+          err << app::CommandWordsProblem("payment", words, {"confirm"}) << "\n" << kPaymentUsage;
           return 2;
         }
         Store store(arguments);

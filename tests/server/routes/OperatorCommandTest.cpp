@@ -103,5 +103,80 @@ TEST_F(OperatorCommandTest, HelpAndUnknownCommands) {
   EXPECT_EQ(RunServerCommand({"--listen", "nonsense", "--data", Data()}).exitCode, 2);
 }
 
+TEST_F(OperatorCommandTest, EachGroupsHelpListsAllItsCommands) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> groups{
+      {"user", {"user add", "user list"}},
+      {"order", {"order list", "order advance", "order cancel", "order charge", "order settle"}},
+      {"wallet", {"wallet credit", "wallet transfers", "wallet approve", "wallet reject"}},
+      {"payment", {"payment confirm"}},
+      {"company", {"company list", "company certify|reject"}},
+      {"terminal", {"terminal container add", "terminal container list"}},
+      {"sms", {"sms list"}},
+      {"fill", {"fill orders"}},
+  };
+  for (const auto& [group, commands] : groups) {
+    const auto help = RunServerCommand({group, "--help"});
+    EXPECT_EQ(help.exitCode, 0) << group;
+    for (const auto& command : commands) {
+      EXPECT_NE(help.out.find("platform-server " + command), std::string::npos) << group << ": " << command;
+    }
+  }
+}
+
+TEST_F(OperatorCommandTest, MistakesAreNamed) {
+  ASSERT_EQ(Add({"--mobile", "13800000021", "--name", "甲", "--company", "甲公司"}, "Abc12345\n").exitCode, 0);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"order", "frob"}, "unknown command: order frob"},
+      {{"order", "advance"}, "wrong number of words for order advance"},
+      {{"user", "remove"}, "unknown command: user remove"},
+      {{"wallet", "refund", "3"}, "unknown command: wallet refund"},
+      {{"company"}, "no company command given"},
+      {{"terminal", "crane", "list"}, "unknown command: terminal crane"},
+      {{"terminal", "container", "drop"}, "unknown command: terminal container drop"},
+      {{"order", "advance", "DK1", "--status", "abc"}, "--status must be a whole number from 2 to 9, not abc"},
+      {{"order", "advance", "DK1"}, "--status is required"},
+  };
+  for (const auto& [args, message] : cases) {
+    auto withData = args;
+    withData.insert(withData.end(), {"--data", Data()});
+    const auto result = RunServerCommand(withData);
+    EXPECT_EQ(result.exitCode, 2) << message;
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("usage:"), std::string::npos) << message;
+  }
+}
+
+TEST_F(OperatorCommandTest, CommandsThatLookOnlyOpenADataFolderThatExists) {
+  const auto missing = (m_folder.Path() / "typo").string();
+  const std::vector<std::vector<std::string>> lookers{
+      {"order", "list"},          {"order", "cancel", "DK1"}, {"user", "list"},
+      {"wallet", "transfers"},    {"payment", "confirm", "T1"}, {"company", "list"},
+      {"sms", "list"},            {"terminal", "container", "list"},
+      {"fill", "orders", "--mobile", "13800000021"},
+  };
+  for (auto args : lookers) {
+    args.insert(args.end(), {"--data", missing});
+    const auto result = RunServerCommand(args);
+    EXPECT_EQ(result.exitCode, 1) << args[0] << " " << args[1];
+    EXPECT_NE(result.err.find("there is no database in " + missing), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(missing)) << args[0] << " " << args[1];
+  }
+  EXPECT_EQ(RunServerCommand({"user", "add", "--mobile", "13800000022", "--name", "乙", "--company", "乙公司", "--data", missing},
+                             "Abc12345\n")
+                .exitCode,
+            0);
+  EXPECT_EQ(RunServerCommand({"order", "list", "--data", missing}).exitCode, 0);
+}
+
+TEST_F(OperatorCommandTest, ABusyPortIsRefusedWithTheSystemsReason) {
+  ServerProcess running(m_folder.Path() / "serving");
+  const auto result = RunServerCommand(
+      {"--listen", "127.0.0.1:" + std::to_string(running.Port()), "--data", Data()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("cannot listen on 127.0.0.1:" + std::to_string(running.Port()) + ": Address already in use"),
+            std::string::npos)
+      << result.err;
+}
+
 }  // namespace
 }  // namespace servertest
