@@ -4,6 +4,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
+#include "http/Text.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 
@@ -98,8 +99,9 @@ int AddUser(const Arguments& arguments, std::istream& in, std::ostream& out, std
     store::Seed(db, SystemNow());
     accounts::Accounts accounts(db);
     const auto added = accounts.Add(user, SystemNow());
-    out << "added user " << added.mobile << " (" << added.name << ", " << added.companyName
-        << (added.orgStatus == "1" ? ", certified" : ", not certified") << ")\n";
+    out << "added user " << http::ListingText(added.mobile) << " (" << http::ListingText(added.name) << ", "
+        << http::ListingText(added.companyName) << (added.orgStatus == "1" ? ", certified" : ", not certified")
+        << ")\n";
     return 0;
   } catch (const accounts::AccountError& error) {
     err << "user not added: " << error.what() << "\n";
@@ -118,9 +120,9 @@ int ListUsers(const Arguments& arguments, std::ostream& out, std::ostream& err) 
   accounts::Accounts accounts(db);
   out << "mobile\tname\tcompany\tcertified\tregtype\troles\tstatus\n";
   for (const auto& user : accounts.List()) {
-    out << user.mobile << "\t" << user.name << "\t" << user.companyName << "\t" << (user.orgStatus == "1" ? "yes" : "no")
-        << "\t" << user.regType << "\t" << accounts::RoleIdsText(user.roleIds) << "\t"
-        << (user.status == 1 ? "active" : "stopped") << "\n";
+    out << http::ListingText(user.mobile) << "\t" << http::ListingText(user.name) << "\t"
+        << http::ListingText(user.companyName) << "\t" << (user.orgStatus == "1" ? "yes" : "no") << "\t" << user.regType
+        << "\t" << accounts::RoleIdsText(user.roleIds) << "\t" << (user.status == 1 ? "active" : "stopped") << "\n";
   }
   return 0;
 }

@@ -20,6 +20,18 @@ bool ParamsAreUtf8(const Request& request) {
   return true;
 }
 
+// Every text the page sends is typed into one-line fields, which hold no control characters;
+// stored, such characters could forge the operator's listings. The list filters (search.*) are
+// only looked up, never stored, so a search for any text stays a search.
+bool ParamsArePlainText(const Request& request) {
+  for (const auto& [name, value] : request.params) {
+    if (!IsPlainText(name) || (!name.starts_with("search.") && !IsPlainText(value))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Removes a session cookie set earlier in this reply; other cookies of the reply stay.
 void DropSessionCookie(Response& response) {
   const std::string prefix = std::string(Sessions::kCookieName) + "=";
@@ -114,6 +126,8 @@ void Router::Jsonp(const std::string& path, JsonpHandler handler, Work work) {
     nlohmann::json reply;
     if (!ParamsAreUtf8(request)) {
       reply = Fail("参数编码错误");
+    } else if (!ParamsArePlainText(request)) {
+      reply = Fail("参数不能含有控制字符");
     } else {
       Call call(request, response, m_sessions);
       try {

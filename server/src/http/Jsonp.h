@@ -65,7 +65,7 @@ using PageHandler = std::function<void(Call&)>;
 enum class Work { kQuick, kBlocking };
 
 // Puts the shared concerns around every route: the JSONP convention (GET only, callback check,
-// UTF-8 check of the parameters, callback(json); typed as script with nosniff), turning
+// UTF-8 and control-character check of the parameters, callback(json); typed as script with nosniff), turning
 // failures into returnCode 0, and plain answers for paths no route serves. The engine hands it
 // every request that passed its own checks.
 class Router {

@@ -34,39 +34,109 @@ bool IsCallbackName(std::string_view text) {
   return !segmentStart;
 }
 
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at `i` and its length; length 0 for a byte
+// that starts none.
+struct Decoded {
+  std::uint32_t code = 0;
+  std::size_t length = 0;
+};
+
+Decoded DecodeAt(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<std::uint8_t>(text[i]);
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (lead < 0x80) {
+    return {lead, 1};
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return {};
+  }
+  if (i + length > text.size()) {
+    return {};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<std::uint8_t>(text[i + k]);
+    if ((next & 0xC0) != 0x80) {
+      return {};
+    }
+    code = (code << 6) | (next & 0x3F);
+  }
+  static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return {};
+  }
+  return {code, length};
+}
+
+bool IsControl(std::uint32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+}  // namespace
+
+bool IsPlainText(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto decoded = DecodeAt(text, i);
+    if (decoded.length == 0 || IsControl(decoded.code)) {
+      return false;
+    }
+    i += decoded.length;
+  }
+  return true;
+}
+
+std::string ListingText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto decoded = DecodeAt(text, i);
+    if (decoded.length == 0) {
+      const auto byte = static_cast<std::uint8_t>(text[i]);
+      out.append("\\x").push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0xF]);
       ++i;
       continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
     }
-    if (i + length > text.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        return false;
+    const auto code = decoded.code;
+    if (code == '\\') {
+      out.append("\\\\");
+    } else if (code == '\t') {
+      out.append("\\t");
+    } else if (code == '\n') {
+      out.append("\\n");
+    } else if (code == '\r') {
+      out.append("\\r");
+    } else if (code <= 0xFF && IsControl(code)) {
+      out.append("\\x").push_back(kHex[code >> 4]);
+      out.push_back(kHex[code & 0xF]);
+    } else if (IsControl(code)) {
+      out.append("\\u");
+      for (int shift = 12; shift >= 0; shift -= 4) {
+        out.push_back(kHex[(code >> shift) & 0xF]);
       }
-      code = (code << 6) | (next & 0x3F);
+    } else {
+      out.append(text.substr(i, decoded.length));
     }
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    i += decoded.length;
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto length = DecodeAt(text, i).length;
+    if (length == 0) {
       return false;
     }
     i += length;

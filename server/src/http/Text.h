@@ -18,4 +18,14 @@ std::string HtmlText(std::string_view text);
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
+// Text as users type it: well-formed UTF-8 without control characters (C0, DEL, C1) and
+// without the bidirectional embeddings, overrides and isolates that reorder what follows them.
+// Stored text that had them could make a line of an operator's listing read as another.
+bool IsPlainText(std::string_view text);
+
+// Text for an operator's listing: every character IsPlainText refuses, every byte of malformed
+// UTF-8 and the backslash written as an escape (\t, \x1b, \u202e, \\), so that no stored text,
+// however old, can forge a column or a line.
+std::string ListingText(std::string_view text);
+
 }  // namespace server::http

@@ -3,6 +3,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
+#include "http/Text.h"
 #include "orders/OrderStore.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
@@ -35,7 +36,8 @@ int ListCommand(const app::Arguments& arguments, std::ostream& out, std::ostream
   PrepareStore(db);
   out << "order\tcompany\tmobile\tterminal\tcontainers\ttotal\tpayment\tstatus\n";
   for (const auto& order : ListOrders(db)) {
-    out << order.orderNo << "\t" << order.companyName << "\t" << order.userMobile << "\t" << order.terminalName << "\t"
+    out << http::ListingText(order.orderNo) << "\t" << http::ListingText(order.companyName) << "\t"
+        << http::ListingText(order.userMobile) << "\t" << http::ListingText(order.terminalName) << "\t"
         << order.containers << "\t" << order.totalFee << "\t" << (order.payType == 0 ? "wallet" : "monthly") << "\t"
         << order.status << "\n";
   }

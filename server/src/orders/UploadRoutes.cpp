@@ -55,6 +55,7 @@ const std::map<std::string, std::string>& Notices() {
       {"badtype", "只能上传PDF、JPG、PNG、Word或Excel文件"},
       {"full", "每个订单最多上传20个文件"},
       {"missing", "请选择文件"},
+      {"badname", "文件名不能含有控制字符"},
       {"failed", "上传失败,请稍后重试"},
   };
   return notices;
@@ -177,6 +178,10 @@ void Upload(http::Call& call, Context& context) {
   }
   if (file->filename.empty() || file->content.empty()) {
     Redirect(response, form, "missing");
+    return;
+  }
+  if (!http::IsPlainText(file->filename)) {
+    Redirect(response, form, "badname");
     return;
   }
   const std::string content(file->content);

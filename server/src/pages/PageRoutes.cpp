@@ -1,6 +1,7 @@
 #include "pages/PageRoutes.h"
 
 #include "analytics/AnalyticsStore.h"
+#include "http/Text.h"
 #include "store/EmbeddedFiles.h"
 
 #include <cstdio>
@@ -30,8 +31,12 @@ void RecordEvent(Context& context, const std::string& client, const std::string&
   const auto action = EventField(event, "action");
   const auto label = EventField(event, "opt_label");
   const auto value = EventField(event, "opt_value");
-  if (category.empty() || action.empty() || token.size() > kMaxEventField || category.size() > kMaxEventField ||
-      action.size() > kMaxEventField || label.size() > kMaxEventField || value.size() > kMaxEventField) {
+  for (const auto* field : {&token, &category, &action, &label, &value}) {
+    if (field->size() > kMaxEventField || !http::IsPlainText(*field)) {
+      return;
+    }
+  }
+  if (category.empty() || action.empty()) {
     return;
   }
   analytics::RecordEvent(context.db, {token, category, action, label, value}, client, context.clock());

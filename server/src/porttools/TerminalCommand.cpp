@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/DataFolder.h"
 #include "http/ListRequest.h"
+#include "http/Text.h"
 #include "porttools/ContainerNumber.h"
 #include "porttools/TerminalEvents.h"
 #include "store/Migrations.h"
@@ -82,14 +83,14 @@ int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) 
       return 1;
     }
     for (const auto& [name, value] : record->items()) {
-      out << name << "\t" << value.get<std::string>() << "\n";
+      out << http::ListingText(name) << "\t" << http::ListingText(value.get<std::string>()) << "\n";
     }
     return 0;
   }
   out << "container\tevents\tlast event\n";
   for (const auto& container : TerminalContainers(db)) {
-    out << container.containerNo << "\t" << container.events << "\t" << lists::LocalTimeText(container.lastRecordedAt)
-        << "\n";
+    out << http::ListingText(container.containerNo) << "\t" << container.events << "\t"
+        << lists::LocalTimeText(container.lastRecordedAt) << "\n";
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
+#include "http/Text.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 
@@ -40,12 +41,13 @@ int List(store::Database& db, const std::filesystem::path& folder, std::ostream&
       "WHERE o.organisation_id = ?1 ORDER BY d.id");
   out << "id\tstate\tname\n";
   while (companies.Step()) {
-    out << companies.Int(0) << "\t" << StateName(companies.Text(1)) << "\t" << companies.Text(2) << "\n";
+    out << companies.Int(0) << "\t" << StateName(companies.Text(1)) << "\t" << http::ListingText(companies.Text(2))
+        << "\n";
     documents.Reset();
     documents.Bind(1, companies.Int(0));
     while (documents.Step()) {
-      out << "\tdocument " << documents.Text(1) << ": " << (folder / "documents" / std::to_string(documents.Int(0))).string()
-          << "\n";
+      out << "\tdocument " << http::ListingText(documents.Text(1)) << ": "
+          << (folder / "documents" / std::to_string(documents.Int(0))).string() << "\n";
     }
   }
   return 0;
@@ -77,7 +79,7 @@ int Decide(store::Database& db, const std::string& idText, bool certify, std::os
     return 1;
   }
   db.Prepare("UPDATE organisations SET org_status = ?2 WHERE id = ?1").BindAll(id, certify ? "1" : "2").Run();
-  out << (certify ? "certified " : "rejected ") << id << " " << company.Text(0) << "\n";
+  out << (certify ? "certified " : "rejected ") << id << " " << http::ListingText(company.Text(0)) << "\n";
   return 0;
 }
 

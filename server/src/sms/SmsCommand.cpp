@@ -3,6 +3,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
+#include "http/Text.h"
 #include "sms/OutboxSender.h"
 #include "store/Migrations.h"
 
@@ -38,7 +39,8 @@ int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) 
   OutboxSender outbox(db, SystemNow);
   out << "time\tmobile\ttext\n";
   for (const auto& message : outbox.List(arguments.Value("mobile"))) {
-    out << UtcTime(message.sentAt) << "\t" << message.mobile << "\t" << message.text << "\n";
+    out << UtcTime(message.sentAt) << "\t" << http::ListingText(message.mobile) << "\t"
+        << http::ListingText(message.text) << "\n";
   }
   return 0;
 }

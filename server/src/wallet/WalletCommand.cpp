@@ -3,6 +3,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
+#include "http/Text.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
 #include "wallet/BankTransfers.h"
@@ -72,7 +73,8 @@ int Credit(const app::Arguments& arguments, std::ostream& out, std::ostream& err
   const auto company = *arguments.Value("company");
   const Fen balance =
       CreditCompany(store.db, company, *amount, arguments.Value("note").value_or("平台充值"), SystemNow());
-  out << "credited " << YuanText(*amount) << " to " << company << ", balance " << YuanText(balance) << "\n";
+  out << "credited " << YuanText(*amount) << " to " << http::ListingText(company) << ", balance " << YuanText(balance)
+      << "\n";
   return 0;
 }
 
@@ -80,9 +82,11 @@ int Transfers(const app::Arguments& arguments, std::ostream& out) {
   Store store(arguments);
   out << "id\tnumber\tcompany\tmobile\tamount\taccount\tbank\tholder\ttelephone\tstatus\n";
   for (const auto& transfer : ListTransfers(store.db)) {
-    out << transfer.id << "\t" << transfer.transferNo << "\t" << transfer.companyName << "\t" << transfer.userMobile
-        << "\t" << YuanText(transfer.amount) << "\t" << transfer.bankAccount << "\t" << transfer.openBank << "\t"
-        << transfer.accountName << "\t" << transfer.contactTel << "\t" << StatusText(transfer.status) << "\n";
+    out << transfer.id << "\t" << http::ListingText(transfer.transferNo) << "\t"
+        << http::ListingText(transfer.companyName) << "\t" << http::ListingText(transfer.userMobile) << "\t"
+        << YuanText(transfer.amount) << "\t" << http::ListingText(transfer.bankAccount) << "\t"
+        << http::ListingText(transfer.openBank) << "\t" << http::ListingText(transfer.accountName) << "\t"
+        << http::ListingText(transfer.contactTel) << "\t" << StatusText(transfer.status) << "\n";
   }
   return 0;
 }

@@ -45,6 +45,11 @@ class Client {
   bool Send(std::string_view data) const {
     return send(m_fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
   }
+  // Whether something arrives within `wait`, left unread.
+  bool Readable(std::chrono::milliseconds wait) const {
+    pollfd entry{m_fd, POLLIN, 0};
+    return poll(&entry, 1, static_cast<int>(wait.count())) == 1;
+  }
   // Everything that arrives within `wait`, and whether the server closed the connection then.
   struct Received {
     std::string text;
@@ -217,7 +222,7 @@ TEST_F(EngineTest, ClientsThatHoldAConnectionLoseItAndOthersAreServed) {
 TEST_F(EngineTest, AnAddressHoldsLargeRepliesItDoesNotReadOnlyWithinItsShare) {
   Client notReading(m_port);
   ASSERT_TRUE(notReading.Send(Get("/large")));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(notReading.Readable(3000ms));
   // The address holds 64 MB already: another large reply is refused, a small one is sent.
   Client more(m_port);
   ASSERT_TRUE(more.Send(Get("/large")));

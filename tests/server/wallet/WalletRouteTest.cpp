@@ -234,6 +234,41 @@ TEST_F(WalletRoutes, BankTransfersAreCheckedAndCreditedOnceWhenApproved) {
             0);
 }
 
+TEST_F(WalletRoutes, ControlCharactersNeitherEnterATransferNorForgeTheOperatorsListing) {
+  const auto registerTransfer = [this](const std::string& account, const std::string& holder) {
+    return m_server.Get("/amd/fill.wallet.detail",
+                        {{"i", "0"}, {"b", "addSave"}, {"vo.fillMoney", "10000000"}, {"vo.bankAccount", account},
+                         {"vo.openBank", "招商银行"}, {"vo.accountName", holder}, {"vo.contactTel", "0755-12345678"},
+                         {"vo.status", "1"}, {"vo.fillType", "0"}},
+                        m_cookie);
+  };
+  // The escape sequence moves the cursor back over the amount and writes another one.
+  for (const auto& [account, holder] : std::vector<std::pair<std::string, std::string>>{
+           {"6225\x1b[2K\r1\t100.00", kCompany},
+           {"6225880012345678", std::string(kCompany) + "\t100.00"},
+           {"6225880012345678", "\xE2\x80\xAE" + std::string(kCompany)},
+           {"6225880012345678", "\xC2\x9B" + std::string(kCompany)},
+       }) {
+    const auto reply = registerTransfer(account, holder);
+    EXPECT_EQ(reply.value("returnCode", -1), 0) << account << " " << holder;
+    EXPECT_EQ(reply.value("message", ""), "参数不能含有控制字符");
+  }
+  // A row stored before the check is listed with its control characters escaped.
+  const auto stored = registerTransfer("6225880012345678", kCompany);
+  ASSERT_EQ(stored.at("returnCode"), 1) << stored.dump();
+  auto forge = m_server.Db().Prepare("UPDATE bank_transfers SET bank_account = ?1 WHERE id = ?2");
+  forge.BindAll(std::string("6225\x1b[2K\r1\t100.00\n2\t"), stored.at("result").at("id").get<std::int64_t>());
+  forge.Step();
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(server::wallet::RunWalletCommand({"transfers", "--data", m_server.Data().string()}, out, err), 0);
+  const std::string listed = out.str();
+  EXPECT_NE(listed.find("\t6225\\x1b[2K\\r1\\t100.00\\n2\\t\t"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find('\x1b'), std::string::npos);
+  // The header and one row: no forged line.
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << listed;
+}
+
 TEST_F(WalletRoutes, TheListShowsTheCompanysEntriesAndTheTypeMapsNameTheTypes) {
   const std::string tradeNo = Recharge("12345.68").at("result").at("WIDout_trade_no");
   server::wallet::ConfirmTrade(m_server.Db(), tradeNo, m_server.Now());
