@@ -34,6 +34,23 @@ std::vector<Terminal> Terminals(store::Database& db) {
   return terminals;
 }
 
+// The region ids of the township every filled order loads in, so that its address is one the
+// pickers and the rate query know (an order copied from the list queries its price).
+struct Township {
+  std::int64_t provinceId, cityId, districtId, locationId;
+};
+
+Township FilledTownship(store::Database& db) {
+  auto statement = db.Prepare(
+      "SELECT p.id, c.id, d.id, l.id FROM locations l JOIN districts d ON d.id = l.district_id "
+      "JOIN cities c ON c.id = d.city_id JOIN provinces p ON p.id = c.province_id "
+      "WHERE p.name = '广东省' AND c.name = '深圳市' AND d.name = '福田区' AND l.name = '园岭街道'");
+  if (!statement.Step()) {
+    throw store::DatabaseError("the store has no township 园岭街道 of 福田区, 深圳市");
+  }
+  return {statement.Int(0), statement.Int(1), statement.Int(2), statement.Int(3)};
+}
+
 // A number with the digits of i mixed, so neighbouring orders do not share their suffixes.
 std::int64_t Mixed(std::int64_t i) { return (i * 7919 + 104729) % 10000000; }
 
@@ -49,6 +66,7 @@ std::int64_t FillOrders(store::Database& db, std::int64_t userId, std::int64_t c
   }
   const auto organisationId = owner.Int(0);
   const auto terminals = Terminals(db);
+  const auto township = FilledTownship(db);
   auto nextId = db.Prepare("SELECT COALESCE(MAX(id), 0) FROM orders");
   nextId.Step();
   const auto firstId = nextId.Int(0) + 1;
@@ -61,8 +79,9 @@ std::int64_t FillOrders(store::Database& db, std::int64_t userId, std::int64_t c
       "?15, ?16)");
   auto address = db.Prepare(
       "INSERT INTO order_addresses(order_id, position, factory_name, contact_person, contact_mobile, contact_telephone, "
-      "province_name, city_name, district_name, location_name, factory_address) VALUES (?1, 1, ?2, '王五', "
-      "'13800138000', '', '广东省', '深圳市', '福田区', '园岭街道', ?3)");
+      "province_name, city_name, district_name, location_name, factory_address, province_id, city_id, district_id, "
+      "location_id) VALUES (?1, 1, ?2, '王五', '13800138000', '', '广东省', '深圳市', '福田区', '园岭街道', ?3, ?4, ?5, "
+      "?6, ?7)");
   auto container = db.Prepare(
       "INSERT INTO order_containers(order_id, container_type, count, unit_price) VALUES (?1, ?2, 1, ?3)");
   auto freight = db.Prepare("INSERT INTO order_fees(order_id, fee_type, amount) VALUES (?1, 'freight', ?2)");
@@ -85,7 +104,8 @@ std::int64_t FillOrders(store::Database& db, std::int64_t userId, std::int64_t c
                   status == 9 && i % 3 == 0 ? 2 : 0);
     order.Run();
     address.Reset();
-    address.BindAll(id, "工厂" + std::to_string(i % 50 + 1), "福中路" + std::to_string(i % 200 + 1) + "号");
+    address.BindAll(id, "工厂" + std::to_string(i % 50 + 1), "福中路" + std::to_string(i % 200 + 1) + "号",
+                    township.provinceId, township.cityId, township.districtId, township.locationId);
     address.Run();
     container.Reset();
     container.BindAll(id, i % 2 == 0 ? "20GP" : "40HQ", total).Run();
