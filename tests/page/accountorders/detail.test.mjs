@@ -275,8 +275,10 @@ describe('order detail', () => {
     assert.deepEqual(await driver.executeScript('return window.__failed'), ['订单不存在', '', null, true]);
   });
 
-  it('copies an order into the rate query and stops there when no price row comes', async () => {
+  it('copies an order from a freshly started page through the rate query into the wizard with its prices', async () => {
     await openFromList(driver, 'myzjhorderlist', orderNo);
+    const first = await driver.executeScript('return curOrder.addresses[0]');
+    await takeRequests(driver);
     await driver.executeScript(`window.__copyWaited = false;
       const original = copyOrderIntoWizard_;
       window.copyOrderIntoWizard_ = function (order, addresses) {
@@ -284,11 +286,20 @@ describe('order detail', () => {
       copyOrder($('#detail_copyOrder').get(0));`);
     const query = await driver.executeScript(`return { panel: $('#queryprice_content_ul').is(':visible'),
       address: $('#queryprice_search_cargoaddress').val(), city: $('#queryprice_search_terminalCity_qp').val(),
-      cityId: $('#queryprice_search_terminalCity_qp_id').val() };`);
+      cityId: $('#queryprice_search_terminalCity_qp_id').val(), locationId: $('#queryprice_locationId').val(),
+      districtId: $('#queryprice_districtId').val() };`);
     assert.equal(query.panel, true);
     assert.equal(query.address, '广东省-深圳市-福田区-园岭街道');
     assert.notEqual(query.cityId, '');
-    await until(driver, 'return window.__copyWaited', 'the end of the wait for a price row', 5000);
-    assert.equal(await driver.executeScript("return $('#queryprice_neworder').is(':visible')"), false);
+    assert.equal(query.locationId, String(first.locationId));
+    assert.equal(query.districtId, String(first.districtId));
+    await until(driver, 'return window.__copyWaited', 'the copy into the wizard', 5000);
+    assert.equal(param(await lastQuery(driver, '/assitantapi/getpricelist'), 'locationId'), String(first.locationId));
+    const wizard = await driver.executeScript(`return { shown: $('#queryprice_neworder').is(':visible'),
+      price: $('#price20GP').val(), rowPrice: $('#price20GP_0').val() };`);
+    assert.equal(wizard.shown, true);
+    assert.ok(Number(wizard.rowPrice) > 0, `a price row for the township: ${wizard.rowPrice}`);
+    assert.equal(wizard.price, wizard.rowPrice);
+    await driver.executeScript('closeneworder()');
   });
 });

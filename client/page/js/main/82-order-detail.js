@@ -176,7 +176,9 @@ function copyOrder(button) {
 		if (!first) {
 			return;
 		}
-		$(".queryprice_content_ul .query_li input[type='text']").each(function () {
+		// Every field of the query row named after a field of the address, the hidden region ids
+		// and names the query sends among them.
+		$(".queryprice_content_ul .query_li input, .queryprice_content_ul .qp_query_li input").each(function () {
 			var value = first[this.id.replace(/^queryprice_/, "")];
 			if (this.id && !checkNull(value)) {
 				$(this).val(String(value));
