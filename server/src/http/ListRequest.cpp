@@ -108,11 +108,14 @@ std::optional<std::int64_t> ListFilters::Number(std::string_view name) const {
 
 Conditions& Conditions::Add(std::string_view condition, Value value) {
   m_values.push_back(std::move(value));
-  const auto mark = condition.find('?');
+  const auto number = std::to_string(m_values.size());
   m_sql += m_sql.empty() ? "" : " AND ";
-  m_sql += condition.substr(0, mark + 1);
-  m_sql += std::to_string(m_values.size());
-  m_sql += condition.substr(mark + 1);
+  for (const char c : condition) {
+    m_sql += c;
+    if (c == '?') {
+      m_sql += number;
+    }
+  }
   return *this;
 }
 
@@ -122,38 +125,14 @@ void Conditions::BindTo(store::Statement& statement) const {
   }
 }
 
-std::vector<store::Row> ReadPage(store::Statement& rows, const routes::Paging& paging) {
-  std::vector<store::Row> page;
-  page.reserve(static_cast<std::size_t>(paging.pageSize));
-  while (rows.Step()) {
-    page.push_back(rows.Copy());
+std::string Conditions::Key() const {
+  std::string key = m_sql;
+  for (const auto& value : m_values) {
+    const auto text = std::holds_alternative<std::int64_t>(value) ? "i" + std::to_string(std::get<std::int64_t>(value))
+                                                                   : "s" + std::get<std::string>(value);
+    key += '\n' + std::to_string(text.size()) + ':' + text;
   }
-  return page;
-}
-
-nlohmann::json PagedList(store::Database& db, const routes::Paging& paging, const std::string& columns,
-                         const std::string& from, const Conditions& where, const std::string& order,
-                         const RowReader& read) {
-  std::int64_t total = 0;
-  std::vector<store::Row> page;
-  {
-    const auto lock = db.Lock();
-    auto count = db.Prepare("SELECT COUNT(*) " + from + " WHERE " + where.Sql());
-    where.BindTo(count);
-    count.Step();
-    total = count.Int(0);
-    const auto next = where.Count() + 1;
-    auto rows = db.Prepare("SELECT " + columns + " " + from + " WHERE " + where.Sql() + " ORDER BY " + order +
-                           " LIMIT ?" + std::to_string(next) + " OFFSET ?" + std::to_string(next + 1));
-    where.BindTo(rows);
-    rows.Bind(next, paging.pageSize).Bind(next + 1, paging.Offset());
-    page = ReadPage(rows, paging);
-  }
-  nlohmann::json result = nlohmann::json::array();
-  for (const auto& row : page) {
-    result.push_back(read(row));
-  }
-  return routes::ListReply(std::move(result), total, paging);
+  return key;
 }
 
 std::int64_t DayStart(std::string_view day) {

@@ -5,7 +5,6 @@
 #include "store/Database.h"
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -40,7 +39,7 @@ class ListFilters {
 };
 
 // The conditions of a list query, joined by AND, each with one bound value written "?" in its
-// text. Only the condition texts of the route's own code go into the SQL.
+// text (once or more). Only the condition texts of the route's own code go into the SQL.
 class Conditions {
  public:
   using Value = std::variant<std::int64_t, std::string>;
@@ -50,22 +49,13 @@ class Conditions {
   int Count() const { return static_cast<int>(m_values.size()); }
   // Binds the values to ?1 ... ?Count().
   void BindTo(store::Statement& statement) const;
+  // The conditions with their values as one text, equal for equal conditions only.
+  std::string Key() const;
 
  private:
   std::string m_sql;
   std::vector<Value> m_values;
 };
-
-// The rows of a page, copied out of the statement under the store's lock; their JSON is built
-// after the lock is let go, so that other requests wait for the store only while it reads.
-std::vector<store::Row> ReadPage(store::Statement& rows, const routes::Paging& paging);
-
-// One page of "SELECT <columns> <from> WHERE <where> ORDER BY <order>" as a list reply, with the
-// count of all rows; each row read into JSON by read.
-using RowReader = std::function<nlohmann::json(const store::Row&)>;
-nlohmann::json PagedList(store::Database& db, const routes::Paging& paging, const std::string& columns,
-                         const std::string& from, const Conditions& where, const std::string& order,
-                         const RowReader& read);
 
 // Seconds since the epoch of the start of a day yyyy-mm-dd in the platform's local time, and of
 // the start of the day after it.

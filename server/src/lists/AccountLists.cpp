@@ -1,8 +1,8 @@
 // The lists of the company's and the user's own records: usual addresses, workmates and
 // invitations.
 #include "accounts/SessionRoutes.h"
-#include "http/ListRequest.h"
 #include "http/Lists.h"
+#include "http/PagedList.h"
 #include "lists/ListRoutes.h"
 
 namespace server::lists {
@@ -15,20 +15,23 @@ json OptionalId(const store::Row& row, int column) {
   return row.IsNull(column) ? json("") : json(row.Int(column));
 }
 
-json AddressList(http::Call& call, routes::Context& context) {
+json AddressList(http::Call& call, routes::Context& context, PageStartCache& starts) {
   const auto user = routes::RequireUser(call, context);
   const auto paging = routes::PagingOf(call);
   const ListFilters filters(call, {});
-  Conditions where;
-  where.Add("u.organisation_id = ?", user.organisationId);
+  ListQuery list{"FROM usual_addresses u LEFT JOIN provinces p ON p.id = u.province_id LEFT JOIN cities c ON "
+                 "c.id = u.city_id LEFT JOIN districts d ON d.id = u.district_id LEFT JOIN locations l ON "
+                 "l.id = u.location_id",
+                 {},
+                 {"u.updated_at", "u.id", true},
+                 {"usual_addresses", user.organisationId}};
+  list.where.Add("u.organisation_id = ?", user.organisationId);
   return PagedList(
-      context.db, paging,
+      context.db, starts, paging,
       "u.id, u.factory_name, u.contact_person, u.contact_mobile, u.factory_address, u.province_id, u.city_id, "
       "u.district_id, u.location_id, COALESCE(p.name, ''), COALESCE(c.name, ''), COALESCE(d.name, ''), "
       "COALESCE(l.name, ''), u.code, u.factory_full_name",
-      "FROM usual_addresses u LEFT JOIN provinces p ON p.id = u.province_id LEFT JOIN cities c ON c.id = u.city_id "
-      "LEFT JOIN districts d ON d.id = u.district_id LEFT JOIN locations l ON l.id = u.location_id",
-      where, "u.updated_at DESC, u.id DESC", [](const store::Row& row) -> json {
+      list, [](const store::Row& row) -> json {
         return {{"infoid", row.Int(0)},
                 {"factoryName", row.Text(1)},
                 {"code", row.Text(13)},
@@ -47,16 +50,16 @@ json AddressList(http::Call& call, routes::Context& context) {
       });
 }
 
-json WorkmateList(http::Call& call, routes::Context& context) {
+json WorkmateList(http::Call& call, routes::Context& context, PageStartCache& starts) {
   const auto user = routes::RequireUser(call, context);
   const auto paging = routes::PagingOf(call);
   const ListFilters filters(call, {});
-  Conditions where;
-  where.Add("w.organisation_id = ?", user.organisationId);
-  return PagedList(context.db, paging,
+  ListQuery list{"FROM users w", {}, {"w.id", "w.id", false}, {"users", user.organisationId}};
+  list.where.Add("w.organisation_id = ?", user.organisationId);
+  return PagedList(context.db, starts, paging,
                    "w.id, w.role_ids, w.name, (SELECT COALESCE(group_concat(r.name, ','), '') FROM roles r WHERE "
                    "',' || w.role_ids || ',' LIKE '%,' || r.id || ',%'), w.mobile, w.status, w.email",
-                   "FROM users w", where, "w.id", [](const store::Row& row) -> json {
+                   list, [](const store::Row& row) -> json {
                      return {{"id", row.Int(0)},
                              {"roleIds", row.Text(1)},
                              {"username", row.Text(2)},
@@ -67,15 +70,17 @@ json WorkmateList(http::Call& call, routes::Context& context) {
                    });
 }
 
-json InvitationList(http::Call& call, routes::Context& context) {
+json InvitationList(http::Call& call, routes::Context& context, PageStartCache& starts) {
   const auto user = routes::RequireUser(call, context);
   const auto paging = routes::PagingOf(call);
   const ListFilters filters(call, {});
-  Conditions where;
-  where.Add("i.inviter_user_id = ?", user.id);
-  return PagedList(context.db, paging, "i.invitee_user_id, i.created_at, u.name",
-                   "FROM invitations i JOIN users u ON u.id = i.invitee_user_id", where,
-                   "i.created_at DESC, i.invitee_user_id DESC", [](const store::Row& row) -> json {
+  ListQuery list{"FROM invitations i JOIN users u ON u.id = i.invitee_user_id",
+                 {},
+                 {"i.created_at", "i.invitee_user_id", true},
+                 {"invitations", user.id}};
+  list.where.Add("i.inviter_user_id = ?", user.id);
+  return PagedList(context.db, starts, paging, "i.invitee_user_id, i.created_at, u.name", list,
+                   [](const store::Row& row) -> json {
                      return {{"id", row.Int(0)}, {"createDate", LocalTimeText(row.Int(1))}, {"userName", row.Text(2)}};
                    });
 }
@@ -83,9 +88,13 @@ json InvitationList(http::Call& call, routes::Context& context) {
 }  // namespace
 
 void RegisterAccountListRoutes(http::Router& router, routes::Context& context) {
-  router.Jsonp("/amd/getUsageAddressList", [&context](http::Call& call) { return AddressList(call, context); });
-  router.Jsonp("/aperm/vendor/getUserList/hil", [&context](http::Call& call) { return WorkmateList(call, context); });
-  router.Jsonp("/api/get.myinvite.user.list", [&context](http::Call& call) { return InvitationList(call, context); });
+  const auto starts = std::make_shared<PageStartCache>();
+  router.Jsonp("/amd/getUsageAddressList",
+               [&context, starts](http::Call& call) { return AddressList(call, context, *starts); });
+  router.Jsonp("/aperm/vendor/getUserList/hil",
+               [&context, starts](http::Call& call) { return WorkmateList(call, context, *starts); });
+  router.Jsonp("/api/get.myinvite.user.list",
+               [&context, starts](http::Call& call) { return InvitationList(call, context, *starts); });
 }
 
 }  // namespace server::lists

@@ -45,6 +45,10 @@ int FillOrders(const Arguments& arguments, std::ostream& out, std::ostream& err)
     err << "no user with mobile number " << *arguments.Value("mobile") << "\n";
     return 1;
   }
+  // The fill writes the orders' tables and indexes all over: with them in memory it reads no
+  // page twice, and the statement journals its triggers need stay out of temporary files.
+  db.Execute("PRAGMA cache_size=-262144");
+  db.Execute("PRAGMA temp_store=MEMORY");
   const auto total = lists::FillOrders(db, user->id, count, SystemNow());
   out << "added " << count << " orders to " << user->companyName << ", which now has " << total << "\n";
   return 0;

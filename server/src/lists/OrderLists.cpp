@@ -2,12 +2,14 @@
 // counts per group.
 #include "accounts/SessionRoutes.h"
 #include "http/Lists.h"
+#include "http/PagedList.h"
 #include "lists/ListRoutes.h"
 #include "lists/OrderFilters.h"
 #include "orders/OrderStatus.h"
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,9 +41,27 @@ int ListTypeOf(const http::Call& call) {
   return kAllOrders;
 }
 
-// Orders per status of the company under the filters; without filters the kept counts.
-std::map<std::int64_t, std::int64_t> StatusCounts(store::Database& db, const Conditions& where, bool filtered,
-                                                  std::int64_t organisationId) {
+using StatusCountMap = std::map<std::int64_t, std::int64_t>;
+
+// What the order list keeps in memory until the company's orders change: the page starts of
+// each category under each filter, and the status counts under each filter.
+struct OrderListMemory {
+  PageStartCache starts;
+  KeptUntilChange<StatusCountMap> counts{1024};
+};
+
+// Orders per status of the company under the filters: without filters the counts the store
+// keeps, with them counted once per change of the company's orders.
+StatusCountMap StatusCounts(store::Database& db, const Conditions& where, bool filtered,
+                            std::int64_t organisationId, KeptUntilChange<StatusCountMap>& kept) {
+  const ListOwner owner{"orders", organisationId};
+  std::int64_t serial = 0;
+  if (filtered) {
+    serial = ChangeSerial(db, owner);
+    if (const auto counts = kept.Find(where.Key(), serial)) {
+      return *counts;
+    }
+  }
   auto statement = filtered ? db.Prepare("SELECT o.status, COUNT(*) FROM orders o WHERE " + where.Sql() +
                                          " GROUP BY o.status")
                             : db.Prepare("SELECT status, count FROM order_status_counts WHERE organisation_id = ?1");
@@ -50,9 +70,12 @@ std::map<std::int64_t, std::int64_t> StatusCounts(store::Database& db, const Con
   } else {
     statement.Bind(1, organisationId);
   }
-  std::map<std::int64_t, std::int64_t> counts;
+  StatusCountMap counts;
   while (statement.Step()) {
     counts[statement.Int(0)] += statement.Int(1);
+  }
+  if (filtered) {
+    kept.Keep(where.Key(), serial, std::make_shared<const StatusCountMap>(counts), 1);
   }
   return counts;
 }
@@ -76,33 +99,35 @@ json OrderRow(const store::Row& row) {
           {"createDate", LocalTimeText(row.Int(11))}};
 }
 
-json OrderList(http::Call& call, routes::Context& context) {
+json OrderList(http::Call& call, routes::Context& context, OrderListMemory& memory) {
   const auto user = routes::RequireUser(call, context);
   const auto paging = routes::PagingOf(call);
   const auto listType = ListTypeOf(call);
   const auto filters = OrderListFilters(call);
   const auto where = OrderFilterConditions(filters, user.organisationId);
-  auto listed = where;
+  ListQuery list{"FROM orders o LEFT JOIN order_addresses a ON a.order_id = o.id AND a.position = 1",
+                 where,
+                 {"o.created_at", "o.id", true},
+                 {"orders", user.organisationId}};
   if (listType != kAllOrders) {
-    listed.Add("o.status_group = ?", std::int64_t{listType});
+    list.where.Add("o.status_group = ?", std::int64_t{listType});
   }
 
-  std::map<std::int64_t, std::int64_t> counts;
+  StatusCountMap counts;
   std::vector<store::Row> page;
   {
     const auto lock = context.db.Lock();
-    counts = StatusCounts(context.db, where, !filters.Empty(), user.organisationId);
-    const auto next = listed.Count() + 1;
-    auto rows = context.db.Prepare(
-        "SELECT o.order_no, o.status, o.expected_packing_date, o.so, o.container_no, o.terminal_id, o.terminal_name, "
-        "COALESCE(a.province_name || a.city_name || a.district_name || a.location_name || a.factory_address, ''), "
-        "o.pay_type, o.verification, o.total_fee, o.created_at FROM orders o "
-        "LEFT JOIN order_addresses a ON a.order_id = o.id AND a.position = 1 WHERE " +
-        listed.Sql() + " ORDER BY o.created_at DESC, o.id DESC LIMIT ?" + std::to_string(next) + " OFFSET ?" +
-        std::to_string(next + 1));
-    listed.BindTo(rows);
-    rows.Bind(next, paging.pageSize).Bind(next + 1, paging.Offset());
-    page = ReadPage(rows, paging);
+    const store::ReadSnapshot snapshot(context.db);
+    counts = StatusCounts(context.db, where, !filters.Empty(), user.organisationId, memory.counts);
+    // The counts give the total, so the first page, read from the list's top, needs no page
+    // starts: opening the list costs no pass over it after the company's orders changed.
+    const auto starts = paging.page == 1 ? std::make_shared<const PageStarts>(PageStarts{0, {{0, 0}}})
+                                         : memory.starts.Of(context.db, list, paging.pageSize);
+    page = ReadPage(context.db,
+                    "o.order_no, o.status, o.expected_packing_date, o.so, o.container_no, o.terminal_id, "
+                    "o.terminal_name, COALESCE(a.province_name || a.city_name || a.district_name || "
+                    "a.location_name || a.factory_address, ''), o.pay_type, o.verification, o.total_fee, o.created_at",
+                    list, paging, *starts);
   }
 
   std::map<int, std::int64_t> groups;
@@ -128,7 +153,9 @@ json OrderList(http::Call& call, routes::Context& context) {
 }  // namespace
 
 void RegisterOrderListRoutes(http::Router& router, routes::Context& context) {
-  router.Jsonp("/ordercenterlist/GetTailerList", [&context](http::Call& call) { return OrderList(call, context); });
+  const auto memory = std::make_shared<OrderListMemory>();
+  router.Jsonp("/ordercenterlist/GetTailerList",
+               [&context, memory](http::Call& call) { return OrderList(call, context, *memory); });
 }
 
 }  // namespace server::lists

@@ -1,7 +1,7 @@
 #include "porttools/PortToolRoutes.h"
 
-#include "http/ListRequest.h"
 #include "http/Lists.h"
+#include "http/PagedList.h"
 #include "porttools/ContainerNumber.h"
 #include "porttools/TerminalEvents.h"
 
@@ -12,8 +12,7 @@ namespace {
 // A keyword is matched anywhere in the code or either name; LIKE ignores the case of Latin
 // letters, so "rotterdam" finds ROTTERDAM.
 constexpr const char* kPortMatch =
-    " FROM world_ports WHERE ?1 = '' OR port_code LIKE ?2 ESCAPE '\\' OR name_cn LIKE ?2 ESCAPE '\\' "
-    "OR name_en LIKE ?2 ESCAPE '\\'";
+    "(port_code LIKE ? ESCAPE '\\' OR name_cn LIKE ? ESCAPE '\\' OR name_en LIKE ? ESCAPE '\\')";
 
 nlohmann::json Refusal(const char* message) { return {{"returnCode", 0}, {"message", message}}; }
 
@@ -33,7 +32,8 @@ void RegisterPortToolRoutes(http::Router& router, routes::Context& context) {
     return nlohmann::json{{"returnCode", 1}, {"result", std::move(*record)}};
   });
 
-  router.Jsonp("/api/query.world.port", [&context](http::Call& call) {
+  const auto starts = std::make_shared<lists::PageStartCache>();
+  router.Jsonp("/api/query.world.port", [&context, starts](http::Call& call) {
     const auto paging = routes::PagingOf(call);
     // The list filters refuse a NUL byte as a condition, but a port keyword is only ever a search,
     // and no port's code or name holds one: it finds nothing.
@@ -41,26 +41,20 @@ void RegisterPortToolRoutes(http::Router& router, routes::Context& context) {
       return routes::ListReply(nlohmann::json::array(), 0, paging);
     }
     const lists::ListFilters filters(call, {{"worldPortNo", lists::FilterKind::Text}});
-    const auto keyword = filters.Text("worldPortNo").value_or("");
-    const auto pattern = routes::ContainsPattern(keyword);
-    const auto lock = context.db.Lock();
-    auto count = context.db.Prepare(std::string("SELECT COUNT(*)") + kPortMatch);
-    count.BindAll(keyword, pattern);
-    count.Step();
-    const auto total = count.Int(0);
-    auto rows = context.db.Prepare(std::string("SELECT id, port_code, name_cn, name_en, country_name, route_name") +
-                                   kPortMatch + " ORDER BY id LIMIT ?3 OFFSET ?4");
-    rows.BindAll(keyword, pattern, paging.pageSize, paging.Offset());
-    nlohmann::json result = nlohmann::json::array();
-    while (rows.Step()) {
-      result.push_back({{"id", rows.Int(0)},
-                        {"portCode", rows.Text(1)},
-                        {"nameCn", rows.Text(2)},
-                        {"nameEn", rows.Text(3)},
-                        {"countryName", rows.Text(4)},
-                        {"routeName", rows.Text(5)}});
+    // The ports are the seed's and never change, so their list has no owner and no changes.
+    lists::ListQuery list{"FROM world_ports", {}, {"id", "id", false}, {"world_ports", 0}};
+    if (const auto keyword = filters.Text("worldPortNo")) {
+      list.where.Add(kPortMatch, routes::ContainsPattern(*keyword));
     }
-    return routes::ListReply(std::move(result), total, paging);
+    return lists::PagedList(context.db, *starts, paging, "id, port_code, name_cn, name_en, country_name, route_name",
+                            list, [](const store::Row& row) -> nlohmann::json {
+                              return {{"id", row.Int(0)},
+                                      {"portCode", row.Text(1)},
+                                      {"nameCn", row.Text(2)},
+                                      {"nameEn", row.Text(3)},
+                                      {"countryName", row.Text(4)},
+                                      {"routeName", row.Text(5)}};
+                            });
   });
 }
 

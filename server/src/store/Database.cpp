@@ -224,4 +224,15 @@ void Transaction::Commit() {
   m_done = true;
 }
 
+ReadSnapshot::ReadSnapshot(Database& db) : m_db(db) { m_db.Prepare("BEGIN").Run(); }
+
+ReadSnapshot::~ReadSnapshot() {
+  try {
+    m_db.Prepare("COMMIT").Run();
+  } catch (const DatabaseError&) {
+    // Ending a transaction that wrote nothing does not fail in practice; a destructor must not
+    // throw all the same.
+  }
+}
+
 }  // namespace server::store

@@ -145,4 +145,17 @@ class Transaction {
   bool m_done = false;
 };
 
+// BEGIN ... COMMIT around reads that must see one state of the store, whatever other
+// connections commit meanwhile.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Database& db);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  Database& m_db;
+};
+
 }  // namespace server::store

@@ -1,7 +1,7 @@
 // The wallet's entries and the member points as the account centre lists them, and the
 // transaction-type maps of both.
 #include "accounts/SessionRoutes.h"
-#include "http/ListRequest.h"
+#include "http/PagedList.h"
 #include "wallet/Ledger.h"
 #include "wallet/WalletRoutes.h"
 
@@ -44,25 +44,27 @@ void AddDaysAndBargain(lists::Conditions& where, const lists::ListFilters& filte
   }
 }
 
-json WalletList(http::Call& call, routes::Context& context) {
+json WalletList(http::Call& call, routes::Context& context, lists::PageStartCache& starts) {
   const auto user = routes::RequireUser(call, context);
   const auto paging = routes::PagingOf(call);
-  return lists::PagedList(context.db, paging, kEntryColumns, "FROM wallet_entries",
-                          WalletEntryConditions(call, user.organisationId), "created_at DESC, id DESC", EntryRow);
+  const lists::ListQuery list{"FROM wallet_entries", WalletEntryConditions(call, user.organisationId),
+                              {"created_at", "id", true}, {"wallet_entries", user.organisationId}};
+  return lists::PagedList(context.db, starts, paging, kEntryColumns, list, EntryRow);
 }
 
 // Member points, the user's own: the point balance moves by whole points.
-json PointList(http::Call& call, routes::Context& context) {
+json PointList(http::Call& call, routes::Context& context, lists::PageStartCache& starts) {
   const auto user = routes::RequireUser(call, context);
   const auto paging = routes::PagingOf(call);
   const lists::ListFilters filters(call, {{"bonusDate", lists::FilterKind::Day},
                                           {"bonusDateEnd", lists::FilterKind::Day},
                                           {"bargainNo", lists::FilterKind::Text}});
-  lists::Conditions where;
-  where.Add("user_id = ?", user.id);
-  AddDaysAndBargain(where, filters, "bonusDate", "bonusDateEnd");
-  return lists::PagedList(context.db, paging, "id, created_at, bargain_no, business_type, content, amount, balance_after",
-                          "FROM bonus_entries", where, "created_at DESC, id DESC", [](const store::Row& row) {
+  lists::ListQuery list{"FROM bonus_entries", {}, {"created_at", "id", true}, {"bonus_entries", user.id}};
+  list.where.Add("user_id = ?", user.id);
+  AddDaysAndBargain(list.where, filters, "bonusDate", "bonusDateEnd");
+  return lists::PagedList(context.db, starts, paging,
+                          "id, created_at, bargain_no, business_type, content, amount, balance_after", list,
+                          [](const store::Row& row) {
                             const auto points = row.Int(5);
                             return json{{"id", row.Int(0)},
                                         {"bonusDate", lists::LocalTimeText(row.Int(1))},
@@ -102,8 +104,11 @@ lists::Conditions WalletEntryConditions(const http::Call& call, std::int64_t org
 }
 
 void RegisterWalletListRoutes(http::Router& router, routes::Context& context) {
-  router.Jsonp("/api/get.wallet.list", [&context](http::Call& call) { return WalletList(call, context); });
-  router.Jsonp("/api/get.bonus.detail.list", [&context](http::Call& call) { return PointList(call, context); });
+  const auto starts = std::make_shared<lists::PageStartCache>();
+  router.Jsonp("/api/get.wallet.list",
+               [&context, starts](http::Call& call) { return WalletList(call, context, *starts); });
+  router.Jsonp("/api/get.bonus.detail.list",
+               [&context, starts](http::Call& call) { return PointList(call, context, *starts); });
   router.Jsonp("/api/get.bargaintype.map", [](http::Call&) { return TypeMap({1, 2, 3, 4}, BargainTypeName); });
   router.Jsonp("/api/get.bonus.bargaintype.map", [](http::Call&) { return TypeMap({2}, PointTypeName); });
 }

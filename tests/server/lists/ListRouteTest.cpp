@@ -347,6 +347,120 @@ TEST_F(ListRoutes, OrderFiltersNarrowTheRowsAndTheCounts) {
   EXPECT_EQ(blank.at("pageInfo").at("total"), kOwnOrders);
 }
 
+// Every page of a list, read one after another, gives the list's rows in its order exactly once,
+// also where rows share their time (then the newer id comes first), at every page size, under
+// every kind of filter, and again after the company's orders changed (rows added, moved to
+// another status group, taken away).
+TEST_F(ListRoutes, PagesTogetherAreTheListInItsOrderBeforeAndAfterChanges) {
+  struct Case {
+    const char* name;
+    httplib::Params params;
+    std::string where;  // on orders o, after the company's own
+  };
+  const Case cases[] = {
+      {"every order", {}, "1"},
+      {"in progress", {{"ListType", "80"}}, "o.status BETWEEN 2 AND 8"},
+      {"one status", {{"search.orderStatus", "9"}}, "o.status = 9"},
+      {"one terminal, in progress",
+       {{"ListType", "80"}, {"search.terminalId", "101"}},
+       "o.terminal_id = 101 AND o.status BETWEEN 2 AND 8"},
+      {"packing days and settlement",
+       {{"search.expectedPackingDate", "2025-06-01"}, {"search.expectedPackingDateEnd", "2026-06-30"}, {"search.payType", "0"}},
+       "o.expected_packing_date >= '2025-06-01' AND o.expected_packing_date < '2026-07-01' AND o.pay_type = 0"},
+      {"booking number", {{"search.so", "1"}}, "o.so LIKE '%1%'"},
+  };
+  const auto expected = [](const std::string& where) {
+    const auto lock = s_db->Lock();
+    auto statement = s_db->Prepare("SELECT order_no FROM orders o WHERE o.organisation_id = ?1 AND " + where +
+                                   " ORDER BY o.created_at DESC, o.id DESC");
+    statement.BindAll(s_own.companyId);
+    std::vector<std::string> orders;
+    while (statement.Step()) {
+      orders.push_back(statement.Text(0));
+    }
+    return orders;
+  };
+  const auto check = [&](const char* when) {
+    for (const auto& item : cases) {
+      for (const int size : {7, 10}) {
+        SCOPED_TRACE(std::string(when) + ", " + item.name + ", " + std::to_string(size) + " a page");
+        const auto rows = expected(item.where);
+        ASSERT_FALSE(rows.empty());
+        const auto pages = static_cast<int>((rows.size() + size - 1) / size);
+        std::vector<std::string> listed;
+        // The last page first, so that a deep page is the first one read after a change.
+        for (int page = pages; page >= 1; --page) {
+          auto params = Page(page, size);
+          for (const auto& [name, value] : item.params) {
+            params = With(params, name, value);
+          }
+          const auto reply = Get("/ordercenterlist/GetTailerList", params, s_own);
+          ASSERT_EQ(reply.value("returnCode", -1), 1) << reply.dump();
+          EXPECT_EQ(reply.at("pageInfo"), (json{{"pages", pages}, {"total", rows.size()}, {"pageSize", size},
+                                               {"currentPageInit", page}}));
+          std::vector<std::string> onPage;
+          for (const auto& row : reply.at("result")) {
+            onPage.push_back(row.at("orderNo").get<std::string>());
+          }
+          listed.insert(listed.begin(), onPage.begin(), onPage.end());
+        }
+        EXPECT_EQ(listed, rows);
+      }
+    }
+  };
+  check("as filled");
+
+  // Three orders with the very time of one in the middle of the list, one of them in progress.
+  const auto middle = Scalar("SELECT id FROM orders WHERE organisation_id = ?1 ORDER BY created_at LIMIT 1 OFFSET 115",
+                             s_own.companyId);
+  for (const auto& [suffix, status] : {std::pair{"-tA", 9}, std::pair{"-tB", 3}, std::pair{"-tC", 13}}) {
+    Execute("INSERT INTO orders(order_no, organisation_id, user_id, order_type, form_id, from_terminal_city_id, "
+            "from_terminal_city_name, terminal_id, terminal_name, expected_packing_date, customs_type, customs_type_name, "
+            "is_weight, so, estimate_gross_weight, pay_type, total_fee, status, created_at, container_no) "
+            "SELECT order_no || ?2, organisation_id, user_id, order_type, form_id, from_terminal_city_id, "
+            "from_terminal_city_name, terminal_id, terminal_name, expected_packing_date, customs_type, customs_type_name, "
+            "is_weight, so, estimate_gross_weight, pay_type, total_fee, ?3, created_at, container_no FROM orders "
+            "WHERE id = ?1",
+            middle, suffix, status);
+  }
+  check("with three orders of one time");
+  Execute("UPDATE orders SET status = 2 WHERE organisation_id = ?1 AND status = 1 AND id % 3 = 0", s_own.companyId);
+  check("with waiting orders accepted");
+  Execute("UPDATE orders SET status = 1 WHERE organisation_id = ?1 AND status = 2 AND id % 3 = 0", s_own.companyId);
+  Execute("DELETE FROM orders WHERE organisation_id = ?1 AND order_no LIKE '%-t_'", s_own.companyId);
+  check("as filled again");
+}
+
+// The other lists page the same way: the point list, newest first, across page sizes.
+TEST_F(ListRoutes, PointPagesTogetherAreTheUsersPointsInTheirOrder) {
+  std::vector<std::string> expected;
+  {
+    const auto lock = s_db->Lock();
+    auto statement =
+        s_db->Prepare("SELECT bargain_no FROM bonus_entries WHERE user_id = ?1 ORDER BY created_at DESC, id DESC");
+    statement.BindAll(s_own.userId);
+    while (statement.Step()) {
+      expected.push_back(statement.Text(0));
+    }
+  }
+  ASSERT_GT(expected.size(), 10u);
+  for (const int size : {3, 9}) {
+    SCOPED_TRACE(size);
+    std::vector<std::string> listed;
+    for (int page = 1;; ++page) {
+      const auto reply = Get("/api/get.bonus.detail.list", Page(page, size), s_own);
+      ASSERT_EQ(reply.at("pageInfo").at("total"), expected.size());
+      if (reply.at("result").empty()) {
+        break;
+      }
+      for (const auto& row : reply.at("result")) {
+        listed.push_back(row.at("bargainNo").get<std::string>());
+      }
+    }
+    EXPECT_EQ(listed, expected);
+  }
+}
+
 TEST_F(ListRoutes, WalletAndPointDaysAreThePlatformsLocalDays) {
   // The credit lies ten days back, the payment one day back (2026-11-29 08:53 local).
   const auto day = [](const char* from, const char* to) {
@@ -436,6 +550,21 @@ TEST_F(ListRoutes, FilledOrdersCarryTheirContainersAndStatusTrailWithoutNotices)
   EXPECT_EQ(scalar("o.status <> 13 AND (SELECT COUNT(*) FROM order_status_history h WHERE h.order_id = o.id) "
                    "<> o.status"),
             0);
+  // The counts are the orders', and the triggers that keep them are back for later orders.
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM order_status_counts c WHERE c.organisation_id = ?1 AND c.count <> "
+                   "(SELECT COUNT(*) FROM orders o WHERE o.organisation_id = c.organisation_id AND o.status = c.status)",
+                   filled.companyId),
+            0);
+  {
+    const auto lock = s_db->Lock();
+    auto triggers = s_db->Prepare(
+        "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND name IN ('orders_counted_insert', "
+        "'orders_listed_insert')");
+    triggers.Step();
+    EXPECT_EQ(triggers.Int(0), 2);
+  }
+  server::lists::FillOrders(*s_db, filled.userId, 5, kNow);
+  EXPECT_EQ(Scalar("SELECT SUM(count) FROM order_status_counts WHERE organisation_id = ?1", filled.companyId), 25);
 }
 
 }  // namespace
