@@ -259,7 +259,7 @@ bool Updater::RunUpdate() {
     return stop();
   }
   if (names.empty()) {
-    swap.Discard();
+    // Nothing to swap and nothing to try: the version alone is recorded.
     if (InstalledIsOlder()) settings::Write(m_target.program, settings::kVersionKey, m_newVersion);
     std::error_code error;
     std::filesystem::remove(VersionFileCopy(), error);
