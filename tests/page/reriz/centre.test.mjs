@@ -293,4 +293,40 @@ describe('account centre', () => {
     assert.deepEqual(start.y, [0, 0, 0, 0, 0, 0]);
     assert.deepEqual(start.counts, ['0', '0', '0', '0']);
   });
+
+  it('draws the pie at 300 × 254 and the area chart at 500 × 290, side by side inside the page', async () => {
+    await driver.executeScript(`showTerminalAndMonthData_({ returnCode: 1, result: {
+      terminal: { total: 4, shekou: 1, yict: 1, huangpu: 1, nansha: 1 }, monthdata: [1, 2, 3, 4, 5, 6], startYear: 2026, startMonth: 8 } });`);
+    const boxes = await driver.executeScript(`const box = (id) => { const r = document.getElementById(id).getBoundingClientRect();
+        const chart = $('#' + id).highcharts(); return { left: r.left, right: r.right, width: chart.chartWidth, height: chart.chartHeight }; };
+      const page = document.getElementById('front').getBoundingClientRect();
+      return { pie: box('qt-pie'), area: box('qt-area'), pageRight: page.right,
+        labels: $('#qt-area .highcharts-xaxis-labels text').map(function () { return $(this).text(); }).get() };`);
+    assert.deepEqual([boxes.pie.width, boxes.pie.height], [300, 254]);
+    assert.deepEqual([boxes.area.width, boxes.area.height], [500, 290]);
+    assert.ok(boxes.pie.right <= boxes.area.left, JSON.stringify(boxes));
+    assert.ok(boxes.area.right <= boxes.pageRight, JSON.stringify(boxes));
+    assert.ok(boxes.labels.includes('27年01月'), boxes.labels.join());
+    assert.ok(boxes.labels.every((label) => !label.includes('…')), boxes.labels.join());
+    screenshot('reriz-front-charts');
+  });
+
+  it('shows counts of 0 and no charts to the next user who is not a shipper', async () => {
+    centre.server.command('user', 'add', '--mobile', '13800138099', '--password', 'Abc 123!', '--name', '李车队',
+      '--company', '车队统计测试公司', '--regtype', '1002');
+    await driver.executeScript('exit();');
+    await until(driver, 'return isonline_ == 0', 'signed out');
+    await driver.executeScript(`document.getElementById('a_queryprice_htm').click();
+      document.getElementById('queryprice_mobile').value = '13800138099';
+      document.getElementById('queryprice_pwd').value = 'Abc 123!';
+      login('queryprice');`);
+    await until(driver, "return isonline_ == 1 && zjhregtype_ == '1002'", 'signed in as the second user');
+    await driver.executeScript("document.getElementById('a_reriz_htm').click()");
+    await until(driver, "return $('#front').is(':visible') && $('#front_zjhloginid_').text() === '(13800138099)'", 'the welcome page');
+    const block = await driver.executeScript(`return {
+      counts: ['shekou', 'yict', 'huangpu', 'nansha'].map((id) => $('#' + id).text()),
+      charts: Highcharts.charts.filter((chart) => chart && ['qt-pie', 'qt-area'].includes(chart.renderTo.id)).length,
+      drawn: $('#qt-pie, #qt-area').children().length };`);
+    assert.deepEqual(block, { counts: ['0', '0', '0', '0'], charts: 0, drawn: 0 });
+  });
 });

@@ -10,11 +10,28 @@ var statisticsAreas_ = [
 
 function getTerminalAndMonthData() {
 	if (isonline_ != 1 || zjhregtype_ != "1001") {
+		clearStatistics_();
 		return;
 	}
 	jsonp_("/api/get.terminal.month.data?i=0", function (reply) {
 		showTerminalAndMonthData_(reply);
 	});
+}
+
+/* The block as a user without statistics sees it: counts of 0 and no charts, even when another
+   user signed in on this page before. */
+function clearStatistics_() {
+	statisticsAreas_.forEach(function (area) {
+		$("#" + area.field).text(0);
+	});
+	if (window.Highcharts) {
+		Highcharts.charts.forEach(function (chart) {
+			if (chart && (chart.renderTo.id === "qt-pie" || chart.renderTo.id === "qt-area")) {
+				chart.destroy();
+			}
+		});
+	}
+	$("#qt-pie, #qt-area").empty();
 }
 
 /* Without data: no orders, and six empty months ending with the current one. */
