@@ -251,4 +251,24 @@ describe('profile, company, addresses and workmates', () => {
     await signInAs(driver, { mobile: other, password: sent });
     assert.equal(await driver.executeScript('return [zjhcompanyname_, zjhroleids_].join()'), `${company},,12,`);
   });
+
+  it('lets a head count typed as a number stand, "1." included, and asks for a whole one on saving', async () => {
+    await signInAs(driver, { mobile, password });
+    await driver.executeScript("toRerizPage('myzjhcompanyinfolist')");
+    await until(driver, "return $('#createCustomInfo').is(':visible')", 'company reply');
+    const field = await driver.findElement(By.css('.myzjhcompanyinfolist #empCount'));
+    const typed = [];
+    for (const keys of ['1.', '5', 'x', '12.5']) {
+      if (keys === '12.5') await field.clear();
+      await field.sendKeys(keys);
+      typed.push(await field.getAttribute('value'));
+    }
+    assert.deepEqual(typed, ['1.', '1.5', '', '12.5']);
+    await driver.executeScript(`$('.myzjhcompanyinfolist #orgContactName').val('王账户');
+      $('.myzjhcompanyinfolist #customAddress').val('深圳'); $('.myzjhcompanyinfolist #orgContactTel').val('0755-1');
+      __shown = []; saveCustomInfo();`);
+    await shown(driver, '企业人数应为整数');
+    assert.equal(await driver.executeScript("return $('.qp_confirm_div').is(':visible')"), false);
+    await field.clear();
+  });
 });

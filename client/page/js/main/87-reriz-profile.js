@@ -126,6 +126,11 @@ function saveCustomInfo() {
 		disMsg2(failure, null, 1500);
 		return;
 	}
+	// The field lets "1." and "2.5" stand while they are typed; the platform counts whole people.
+	if (!/^\d*$/.test($(".myzjhcompanyinfolist #empCount").val())) {
+		disMsg2("企业人数应为整数", null, 1500);
+		return;
+	}
 	var params = ["i=0", "from=zs", "vo.orgNature=1001", queryParam_("token", token_)];
 	$.each(["orgId", "orgCnName", "orgContactName", "customAddress", "orgContactTel", "empCount", "remark"], function (i, id) {
 		params.push(queryParam_("vo." + id, $(".myzjhcompanyinfolist #" + id).val()));
@@ -148,9 +153,10 @@ function confirmCustomInfo(params) {
 }
 
 startupStep(70, function () {
-	// The head count takes digits only: a key that leaves anything else empties the field.
+	// The head count takes numbers only: a key that leaves anything but a number so far ("1."
+	// is one) empties the field.
 	$(".myzjhcompanyinfolist #empCount").on("keyup", function () {
-		if (this.value !== "" && !/^\d+$/.test(this.value)) {
+		if (isNaN(this.value)) {
 			this.value = "";
 		}
 	});
