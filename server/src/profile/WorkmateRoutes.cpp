@@ -19,6 +19,11 @@ using nlohmann::json;
 
 constexpr int kAdministrator = 11;
 constexpr std::size_t kDefaultPasswordLength = 10;
+// Each workmate added sends a text message signed by the platform, so the messages one company,
+// and all of them together, can have sent in a day are limited.
+constexpr std::int64_t kDay = 24 * 60 * 60;
+constexpr std::int64_t kWorkmatesPerCompanyPerDay = 10;
+constexpr std::int64_t kWorkmatesPerDay = 500;
 
 accounts::User RequireAdministrator(http::Call& call, routes::Context& context) {
   auto user = routes::RequireUser(call, context);
@@ -57,6 +62,23 @@ std::int64_t WorkmateOf(const http::Call& call, routes::Context& context, const 
   return *id;
 }
 
+// Workmates are added, and their messages sent, within a day's allowance for the company and
+// for all companies together: the users that joined a company someone else had made in the
+// last day count. The caller holds the store's lock.
+void RequireMessageAllowance(routes::Context& context, std::int64_t organisationId) {
+  const auto since = context.clock() - kDay;
+  constexpr const char* kJoined =
+      "SELECT COUNT(*) FROM users u WHERE u.created_at > ?1 AND (?2 = 0 OR u.organisation_id = ?2) AND "
+      "EXISTS (SELECT 1 FROM users first WHERE first.organisation_id = u.organisation_id AND first.id < u.id)";
+  auto company = context.db.Prepare(kJoined);
+  company.BindAll(since, organisationId);
+  auto all = context.db.Prepare(kJoined);
+  all.BindAll(since, std::int64_t{0});
+  if ((company.Step() && company.Int(0) >= kWorkmatesPerCompanyPerDay) || (all.Step() && all.Int(0) >= kWorkmatesPerDay)) {
+    throw http::RouteFailure("今日添加同事的次数已达上限，请明天再试");
+  }
+}
+
 // Letters and digits from libsodium's generator, with at least one of each, so that the password
 // passes the page's strength rule when the workmate later changes it to something of their own.
 std::string DefaultPassword() {
@@ -89,6 +111,11 @@ json AddWorkmate(http::Call& call, routes::Context& context) {
   if (context.accounts.FindByMobile(mobile)) {
     throw http::RouteFailure("该手机号已注册");
   }
+  {
+    // Before the password's hash, which takes a while.
+    const auto lock = context.db.Lock();
+    RequireMessageAllowance(context, administrator.organisationId);
+  }
   const auto password = DefaultPassword();
   std::string hash;
   try {
@@ -103,6 +130,7 @@ json AddWorkmate(http::Call& call, routes::Context& context) {
     if (taken.Step()) {
       throw http::RouteFailure("该手机号已注册");
     }
+    RequireMessageAllowance(context, administrator.organisationId);
     context.db
         .Prepare(
             "INSERT INTO users(mobile, name, organisation_id, password_hash, reg_type, role_ids, email, created_at) "
@@ -110,19 +138,33 @@ json AddWorkmate(http::Call& call, routes::Context& context) {
         .BindAll(mobile, name, administrator.organisationId, hash, std::to_string(role), email, context.clock())
         .Run();
   }
-  // A company that has not described itself yet has no name to put in the message.
-  const auto company = administrator.companyName.empty() ? std::string() : administrator.companyName + "的";
-  context.sms.Send(mobile, "【驰港】" + administrator.name + "已将您添加为" + company + "同事。登录账号为本手机号，默认密码：" +
-                               password + "，请登录后修改密码。");
+  // The platform signs the message, so it carries no text a user wrote: the company's name only
+  // once the platform has certified it.
+  const auto company = administrator.orgStatus == "1" ? administrator.companyName + "的" : std::string();
+  context.sms.Send(mobile, "【驰港】您已被添加为" + company + "同事。登录账号为本手机号，默认密码：" + password +
+                               "，请登录后修改密码。");
   return http::Ok();
 }
 
-// The page sends the old role ids too; the store's are the ones that count.
+// The page sends the old role ids too; the store's are the ones that count. A company keeps at
+// least one active administrator, since only an administrator can give the role.
 json SetUserRole(http::Call& call, routes::Context& context) {
   const auto administrator = RequireAdministrator(call, context);
   const auto workmate = WorkmateOf(call, context, administrator);
   const auto role = RoleOf(call, context);
   const auto lock = context.db.Lock();
+  if (role != kAdministrator) {
+    auto others = context.db.Prepare("SELECT role_ids FROM users WHERE organisation_id = ?1 AND id <> ?2 AND status = 1");
+    others.BindAll(administrator.organisationId, workmate);
+    bool another = false;
+    while (!another && others.Step()) {
+      const auto roles = accounts::ParseRoleIds(others.Text(0));
+      another = std::find(roles.begin(), roles.end(), kAdministrator) != roles.end();
+    }
+    if (!another) {
+      throw http::RouteFailure("公司至少需要一名管理员");
+    }
+  }
   context.db.Prepare("UPDATE users SET role_ids = ?2 WHERE id = ?1 AND organisation_id = ?3")
       .BindAll(workmate, std::to_string(role), administrator.organisationId)
       .Run();

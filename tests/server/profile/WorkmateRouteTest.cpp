@@ -92,14 +92,54 @@ TEST_F(WorkmateRoutes, ANewWorkmateSignsInWithThePasswordFromTheTextMessage) {
   }
 }
 
-TEST_F(WorkmateRoutes, TheMessageNamesTheCompanyOnlyWhenItHasAName) {
+TEST_F(WorkmateRoutes, TheMessageCarriesNoTextAUserWroteButACertifiedCompanyName) {
   const auto unnamed = Add("13600136001", "未命名", {11});
   Execute("UPDATE organisations SET name = '' WHERE id = ?1", unnamed.companyId);
+  const auto certified = Add("13600136002", "认证物流", {11});
+  Execute("UPDATE organisations SET org_status = '1' WHERE id = ?1", certified.companyId);
   ASSERT_EQ(Outcome(Get(kAdd, NewWorkmate("13700137011"), unnamed)), "ok");
   ASSERT_EQ(Outcome(Get(kAdd, NewWorkmate("13700137012"), s_own)), "ok");
+  ASSERT_EQ(Outcome(Get(kAdd, NewWorkmate("13700137013"), certified)), "ok");
   server::sms::OutboxSender outbox(*s_db, [] { return kNow; });
-  EXPECT_EQ(outbox.List("13700137011").at(0).text.rfind("【驰港】用户6001已将您添加为同事。", 0), 0u);
-  EXPECT_EQ(outbox.List("13700137012").at(0).text.rfind("【驰港】用户8001已将您添加为本公司的同事。", 0), 0u);
+  // Neither the administrator's name nor a company name nobody has checked.
+  EXPECT_EQ(outbox.List("13700137011").at(0).text.rfind("【驰港】您已被添加为同事。登录账号为本手机号", 0), 0u);
+  EXPECT_EQ(outbox.List("13700137012").at(0).text.rfind("【驰港】您已被添加为同事。登录账号为本手机号", 0), 0u);
+  EXPECT_EQ(outbox.List("13700137013").at(0).text.rfind("【驰港】您已被添加为认证物流的同事。", 0), 0u);
+}
+
+TEST_F(WorkmateRoutes, AddingWorkmatesStopsAtTheCompanysDailyAllowance) {
+  const auto busy = Add("13600136100", "招人公司", {11});
+  int added = 0;
+  std::string refused;
+  for (int i = 0; i < 12 && refused.empty(); ++i) {
+    const auto outcome = Outcome(Get(kAdd, NewWorkmate("1350013" + std::to_string(6100 + i)), busy));
+    if (outcome == "ok") {
+      ++added;
+    } else {
+      refused = outcome;
+    }
+  }
+  EXPECT_EQ(added, 10);
+  EXPECT_EQ(refused, "今日添加同事的次数已达上限，请明天再试");
+  server::sms::OutboxSender outbox(*s_db, [] { return kNow; });
+  EXPECT_TRUE(outbox.List("13500136110").empty());
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM users WHERE mobile = '13500136110'"), "0");
+  // Another company still has its own allowance.
+  EXPECT_EQ(Outcome(Get(kAdd, NewWorkmate("13500136200"), s_other)), "ok");
+}
+
+TEST_F(WorkmateRoutes, TheLastAdministratorKeepsTheRole) {
+  const auto alone = Add("13600136300", "独管公司", {11});
+  const auto self = std::to_string(alone.userId);
+  EXPECT_EQ(Outcome(Get(kSetRole, {{"userId", self}, {"oldRoleId", "11"}, {"roleId", "12"}}, alone)),
+            "公司至少需要一名管理员");
+  EXPECT_EQ(Text("SELECT role_ids FROM users WHERE id = ?1", alone.userId), "11");
+  // With a second administrator, either may hand the role on.
+  const auto second = Add("13600136301", "独管公司", {11});
+  ASSERT_EQ(second.companyId, alone.companyId);
+  EXPECT_EQ(Outcome(Get(kSetRole, {{"userId", self}, {"roleId", "12"}}, alone)), "ok");
+  EXPECT_EQ(Outcome(Get(kSetRole, {{"userId", std::to_string(second.userId)}, {"roleId", "13"}}, second)),
+            "公司至少需要一名管理员");
 }
 
 TEST_F(WorkmateRoutes, AnotherCompanysUsersAreNeverChanged) {
