@@ -26,9 +26,15 @@ std::optional<accounts::User> ActiveUser(Signup& signup, std::string_view mobile
 }
 
 // A recovery starts: a ticket for the number's account (returnCode 0, the ticket as message), or
-// returnCode -1 when the number has no account.
+// returnCode -1 when the number has no account. Since the answer tells which numbers have
+// accounts, lookups are limited per address and per number; beyond them the answer is -3 with
+// the busy text, which the page shows nothing for and lets the user send again.
 nlohmann::json IssueTicket(http::Call& call, Signup& signup) {
-  const auto user = ActiveUser(signup, call.Param("mobile"));
+  const auto mobile = call.Param("mobile");
+  if (!signup.lookups.Admit(mobile, call.Request().remote_addr)) {
+    return {{"returnCode", -3}, {"result", nullptr}, {"message", "服务器繁忙，请稍后再试"}};
+  }
+  const auto user = ActiveUser(signup, mobile);
   if (!user) {
     return {{"returnCode", -1}, {"result", nullptr}, {"message", "用户不存在"}};
   }

@@ -10,6 +10,12 @@ std::string RecoveryTickets::Issue(std::int64_t userId) {
   const auto now = m_clock();
   const auto lock = m_db.Lock();
   m_db.Prepare("DELETE FROM recovery_tickets WHERE issued_at <= ?1").BindAll(now - kLifetimeSeconds).Run();
+  // A user has at most kMaxLivePerUser tickets: a new one ends the oldest.
+  m_db.Prepare(
+          "DELETE FROM recovery_tickets WHERE user_id = ?1 AND rowid NOT IN "
+          "(SELECT rowid FROM recovery_tickets WHERE user_id = ?1 ORDER BY issued_at DESC, rowid DESC LIMIT ?2)")
+      .BindAll(userId, std::int64_t{kMaxLivePerUser - 1})
+      .Run();
   m_db.Prepare("INSERT INTO recovery_tickets(ticket_hash, user_id, issued_at) VALUES (?1, ?2, ?3)")
       .BindAll(accounts::StorageHash(ticket), userId, now)
       .Run();

@@ -16,6 +16,7 @@ namespace server::signup {
 class RecoveryTickets {
  public:
   static constexpr std::int64_t kLifetimeSeconds = 10 * 60;
+  static constexpr int kMaxLivePerUser = 3;
 
   RecoveryTickets(store::Database& db, Clock clock) : m_db(db), m_clock(std::move(clock)) {}
 

@@ -4,6 +4,7 @@
 #include "accounts/SignInThrottle.h"
 #include "http/Context.h"
 #include "http/Jsonp.h"
+#include "signup/LookupThrottle.h"
 #include "signup/RecoveryTickets.h"
 #include "sms/SmsCodes.h"
 
@@ -19,12 +20,14 @@ struct Signup {
       : context(context),
         codes(context.db, context.sms, context.clock),
         tickets(context.db, context.clock),
-        throttle(context.db, context.clock) {}
+        throttle(context.db, context.clock),
+        lookups(context.clock) {}
 
   routes::Context& context;
   sms::SmsCodes codes;
   RecoveryTickets tickets;
   accounts::SignInThrottle throttle;
+  LookupThrottle lookups;
 };
 
 // The caller's own session and automatic-sign-in credential, which a password change or reset

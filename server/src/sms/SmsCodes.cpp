@@ -1,5 +1,6 @@
 #include "sms/SmsCodes.h"
 
+#include "http/AddressGroup.h"
 #include "http/Sessions.h"
 
 #include <sodium.h>
@@ -50,7 +51,9 @@ std::string MessageText(std::string_view code) {
 
 }  // namespace
 
-SendOutcome SmsCodes::Admit(std::string_view mobile, std::string_view address, std::int64_t now) {
+SendOutcome SmsCodes::Admit(std::string_view mobile, std::string_view clientAddress, std::int64_t now) {
+  // One subscriber's IPv6 addresses are many; they count as one.
+  const auto address = http::AddressGroup(clientAddress);
   m_db.Prepare("DELETE FROM sms_code_sends WHERE sent_at <= ?1").BindAll(now - kDay).Run();
   auto last = m_db.Prepare("SELECT MAX(sent_at), COUNT(*) FROM sms_code_sends WHERE mobile = ?1");
   last.BindAll(mobile);

@@ -21,7 +21,8 @@ enum class SendOutcome {
 // Six-digit verification codes by text message. One live code per mobile number and purpose: a
 // new one replaces the old. The store keeps only a keyed hash of it; a code is good for
 // kLifetimeSeconds, for one right answer, and is void after kMaxWrongTries wrong ones. Sending is
-// limited per number and per client address, so that nobody floods a phone or our bill.
+// limited per number and per client address (an IPv6 address with the rest of its /64), so that
+// nobody floods a phone or our bill.
 class SmsCodes {
  public:
   static constexpr std::int64_t kLifetimeSeconds = 10 * 60;

@@ -117,6 +117,35 @@ TEST_F(RecoveryTest, UnknownOrStoppedNumbersHaveNoAccount) {
   EXPECT_EQ(Ticket(home)["returnCode"], -1);
 }
 
+TEST_F(RecoveryTest, LookupsAreLimitedPerAddressAndPerNumber) {
+  // One address going through numbers finds out about ten of them, then hears it is busy.
+  Browser scanner(m_port, "127.0.0.3");
+  for (int i = 0; i < 12; ++i) {
+    const auto reply = Ticket(scanner, i == 3 ? std::string(kMobile) : "1390000" + std::to_string(1000 + i));
+    EXPECT_EQ(reply["returnCode"], i < 10 ? (i == 3 ? 0 : -1) : -3) << i;
+    if (i >= 10) {
+      EXPECT_EQ(reply["message"], "服务器繁忙，请稍后再试");
+    }
+  }
+  // One number looked up from many addresses: five lookups, of which the user keeps the last
+  // three tickets.
+  for (int i = 0; i < 7; ++i) {
+    Browser elsewhere(m_port, "127.0.1." + std::to_string(i + 1));
+    EXPECT_EQ(Ticket(elsewhere)["returnCode"], i < 4 ? 0 : -3) << i;
+  }
+  {
+    const auto lock = m_db->Lock();
+    auto tickets = m_db->Prepare("SELECT COUNT(*) FROM recovery_tickets");
+    ASSERT_TRUE(tickets.Step());
+    EXPECT_EQ(tickets.Int(0), 3);
+  }
+  // Other numbers from other addresses are looked up as before, and the window passes.
+  Browser home(m_port, "127.0.0.4");
+  EXPECT_EQ(Ticket(home, "13900009999")["returnCode"], -1);
+  m_now += 15 * 60;
+  EXPECT_EQ(Ticket(scanner)["returnCode"], 0);
+}
+
 TEST_F(RecoveryTest, ThePathWithoutAMobileNumberAnswersTheRechargeGiftRule) {
   Browser browser(m_port);
   const auto rule = browser.Get("/v/ajaxCheckMobile", {{"i", "0"}});

@@ -129,6 +129,15 @@ TEST_F(SmsCodesTest, OneSendPerNumberAMinuteAndDailyCapsPerNumberAndAddress) {
   EXPECT_EQ(m_codes->Send("register", "13700137000", "192.0.2.8"), SendOutcome::Sent);
   EXPECT_TRUE(m_outbox->List(std::string("13700137000")).size() == 1u);
 
+  // The addresses of one IPv6 /64 network share one cap.
+  for (int number = 0; number < SmsCodes::kDailyPerAddress; ++number) {
+    ASSERT_EQ(m_codes->Send("register", "1360000" + std::to_string(1000 + number),
+                            "2001:db8:1:2:" + std::to_string(number) + "::1"),
+              SendOutcome::Sent);
+  }
+  EXPECT_EQ(m_codes->Send("register", "13600009999", "2001:db8:1:2:ffff::9"), SendOutcome::DailyLimit);
+  EXPECT_EQ(m_codes->Send("register", "13600009999", "2001:db8:1:3::1"), SendOutcome::Sent);
+
   // A day after the first sends, the number may have codes again.
   m_now += 24 * 3600;
   EXPECT_EQ(m_codes->Send("register", kMobile, kAddress), SendOutcome::Sent);
