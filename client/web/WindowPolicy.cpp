@@ -26,11 +26,6 @@ bool IsAttachment(WebKitURIResponse* response) {
   return attachment;
 }
 
-bool IsOwnEnd(GError* error) {
-  return error->domain == WEBKIT_POLICY_ERROR ||
-         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-}
-
 // A frame of the page whose load failed gets our page instead of an empty box; the extension
 // finds the frame by its address.
 void OnPageResourceFailed(WebKitWebResource* resource, GError* error, gpointer view) {
@@ -44,6 +39,11 @@ void OnPageResourceFailed(WebKitWebResource* resource, GError* error, gpointer v
 }
 
 }  // namespace
+
+bool IsOwnEnd(GError* error) {
+  return error->domain == WEBKIT_POLICY_ERROR ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+}
 
 void LogRefusal(const std::string& uri) {
   std::fprintf(stderr, "drayko.exe: refused %s\n", AddressForLog(uri).c_str());

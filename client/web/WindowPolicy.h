@@ -51,6 +51,9 @@ class WindowPolicy {
   std::list<std::unique_ptr<Slot>> m_opened;
 };
 
+// Our own vetoes and downloads end a load too; they are not failures to show.
+bool IsOwnEnd(GError* error);
+
 // Logs a refused address once, without its query.
 void LogRefusal(const std::string& uri);
 

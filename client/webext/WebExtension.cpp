@@ -127,14 +127,35 @@ void Notify(const char* name, gpointer page) {
                                        nullptr, nullptr, nullptr);
 }
 
-// Runs in the bindings' world, which the page cannot reach.
-constexpr const char* kShowInFramesScript = R"JS(
-(function (uri, html) {
-  var frames = document.getElementsByTagName('iframe');
-  for (var i = 0; i < frames.length; i++) {
-    if (frames[i].src === uri) frames[i].srcdoc = html;
+// Runs in the bindings' world, which the page cannot reach. A frame whose load failed shows the
+// window's notice through srcdoc, which outweighs src: left in place, the page setting the frame's
+// address again (often to the one it already has) would show the notice for good. So such a frame
+// loads its address again when the page next sets it, and when the window says the platform
+// answers again.
+constexpr const char* kFailedFramesScript = R"JS(
+var failedFrames = (function () {
+  var showing = [];
+  function loadAgain(frame) {
+    var at = showing.indexOf(frame);
+    if (at < 0) return;
+    showing.splice(at, 1);
+    frame.removeAttribute('srcdoc');
   }
-})
+  new MutationObserver(function (records) {
+    records.forEach(function (record) { loadAgain(record.target); });
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['src'] });
+  return {
+    show: function (uri, html) {
+      var frames = document.getElementsByTagName('iframe');
+      for (var i = 0; i < frames.length; i++) {
+        if (frames[i].src !== uri) continue;
+        if (showing.indexOf(frames[i]) < 0) showing.push(frames[i]);
+        frames[i].srcdoc = html;
+      }
+    },
+    reload: function () { showing.slice().forEach(loadAgain); }
+  };
+})();
 )JS";
 
 WebKitScriptWorld* BindingsWorld() {
@@ -157,8 +178,18 @@ std::unique_ptr<JSCContext, ContextUnref>& HostPageBindings() {
 void ShowInFrames(const char* uri, const char* html) {
   JSCContext* context = HostPageBindings().get();
   if (context == nullptr) return;
-  g_autoptr(JSCValue) show = jsc_context_evaluate(context, kShowInFramesScript, -1);
-  g_autoptr(JSCValue) done = jsc_value_function_call(show, G_TYPE_STRING, uri, G_TYPE_STRING, html, G_TYPE_NONE);
+  g_autoptr(JSCValue) frames = jsc_context_get_value(context, "failedFrames");
+  g_autoptr(JSCValue) done = jsc_value_object_invoke_method(frames, "show", G_TYPE_STRING, uri, G_TYPE_STRING, html,
+                                                            G_TYPE_NONE);
+  jsc_context_clear_exception(context);
+}
+
+// The platform answers again: the frames that show the window's page load their address again.
+void ReloadFailedFrames() {
+  JSCContext* context = HostPageBindings().get();
+  if (context == nullptr) return;
+  g_autoptr(JSCValue) frames = jsc_context_get_value(context, "failedFrames");
+  g_autoptr(JSCValue) done = jsc_value_object_invoke_method(frames, "reload", G_TYPE_NONE);
   jsc_context_clear_exception(context);
 }
 
@@ -170,6 +201,7 @@ void InstallBindings(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame*
       context, "notify", G_CALLBACK(Notify), page, nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
   g_autoptr(JSCValue) install = jsc_context_evaluate(context, kBindingScript, -1);
   g_autoptr(JSCValue) done = jsc_value_function_call(install, JSC_TYPE_VALUE, notify, G_TYPE_NONE);
+  g_autoptr(JSCValue) frames = jsc_context_evaluate(context, kFailedFramesScript, -1);
   jsc_context_clear_exception(context);
   HostPageBindings().reset(JSC_CONTEXT(g_object_ref(context)));
 }
@@ -190,6 +222,10 @@ gboolean OnViewMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
       g_variant_get(parameters, "(&s&s)", &uri, &html);
       ShowInFrames(uri, html);
     }
+    return TRUE;
+  }
+  if (g_strcmp0(name, "ReloadFailedFrames") == 0) {
+    ReloadFailedFrames();
     return TRUE;
   }
   return FALSE;

@@ -103,7 +103,11 @@ void CdraykoDlg::OnInitDialog() {
   if (m_hIcon) gtk_window_set_icon(window, m_hIcon.get());
 
   CreateWebView();
-  gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+  // The window's own bars lie over the page.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(m_view));
+  gtk_container_add(GTK_CONTAINER(m_window), overlay);
+  m_reachBar = std::make_unique<ReachBar>(GTK_OVERLAY(overlay), m_view, DRAYKO_HOST);
   m_trayIcon = std::make_unique<TrayIcon>(m_hIcon.get(), [this](TrayCommand command) {
     if (command == TrayCommand::Show) {
       OnTrayShow();

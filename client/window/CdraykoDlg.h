@@ -4,6 +4,7 @@
 
 #include "Clipboard.h"
 #include "PageNotifications.h"
+#include "ReachBar.h"
 #include "Downloads.h"
 #include "GObjectPtr.h"
 #include "TrayIcon.h"
@@ -76,6 +77,7 @@ class CdraykoDlg {
   std::unique_ptr<Clipboard> m_clipboard;
   std::unique_ptr<PageNotifications> m_notifications;
   std::unique_ptr<CameUpReport> m_cameUp;
+  std::unique_ptr<ReachBar> m_reachBar;
   CdraykoDlgAutoProxy* m_pAutoProxy = nullptr;  // the automation object while one is held; not owned
 };
 

@@ -8,10 +8,8 @@ import { binDir } from './client.mjs';
 
 export const serverAddress = process.env.DRAYKO_TEST_HOST ?? 'http://127.0.0.1:8848';
 
-export async function startServer() {
-  const data = mkdtempSync(join(tmpdir(), 'drayko-server-'));
-  const program = join(binDir, 'platform-server');
-  const listen = new URL(serverAddress).host;
+// Starts the server on `data` and waits until it answers; resolves to the child process and its end.
+async function launch(program, listen, data) {
   const child = spawn(program, ['--listen', listen, '--data', data], { stdio: ['ignore', 'ignore', 'inherit'] });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   for (let attempt = 0; ; attempt += 1) {
@@ -24,6 +22,20 @@ export async function startServer() {
     if (attempt > 100) throw new Error('platform-server did not start');
     await new Promise((r) => setTimeout(r, 100));
   }
+  return { child, exited };
+}
+
+export async function startServer() {
+  const data = mkdtempSync(join(tmpdir(), 'drayko-server-'));
+  const program = join(binDir, 'platform-server');
+  const listen = new URL(serverAddress).host;
+  let running = await launch(program, listen, data);
+  const halt = async () => {
+    if (!running) return;
+    running.child.kill();
+    await running.exited;
+    running = null;
+  };
   return {
     data,
     // Runs an operator command against this server's data folder, e.g.
@@ -31,9 +43,13 @@ export async function startServer() {
     command(...args) {
       return execFileSync(program, [...args, '--data', data], { encoding: 'utf8' });
     },
+    // Stops the server and starts it again on the same data, as an outage of the platform would.
+    halt,
+    async resume() {
+      if (!running) running = await launch(program, listen, data);
+    },
     async stop() {
-      child.kill();
-      await exited;
+      await halt();
       rmSync(data, { recursive: true, force: true });
     },
   };

@@ -133,11 +133,11 @@ function ajax_(route, params) {
 	params = params || {};
 	var query = params.params == null ? "" : String(params.params);
 	if (catalogueRoutes_.hasOwnProperty(route)) {
-		jsonp_(listPath_(route), function (reply) {
+		jsonp_(listPath_(route), awaitReply_(route, params, function (reply) {
 			if (reply) {
 				window[catalogueRoutes_[route]] = reply;
 			}
-		});
+		}));
 	} else if (regionRoutes_.hasOwnProperty(route)) {
 		ajaxRegion_(route, regionRoutes_[route], params);
 	} else if (listRoutes_.hasOwnProperty(route)) {
@@ -153,7 +153,7 @@ function ajax_(route, params) {
 
 function ajaxRegion_(route, level, params) {
 	var parentId = params[level.key];
-	jsonp_(listPath_(route) + "?" + queryParam_(level.key, parentId), function (reply) {
+	jsonp_(listPath_(route) + "?" + queryParam_(level.key, parentId), awaitReply_(route, params, function (reply) {
 		if (!reply || params.type != 1) {
 			return;
 		}
@@ -162,17 +162,17 @@ function ajaxRegion_(route, level, params) {
 		if (hasFunction_(level.consumer)) {
 			window[level.consumer](params.obj, window[level.list], parentId);
 		}
-	});
+	}));
 }
 
 function ajaxOther_(route, params, query) {
 	switch (route) {
 		case "province":
-			jsonp_(listPath_("province"), function (reply) {
+			jsonp_(listPath_("province"), awaitReply_(route, params, function (reply) {
 				if (reply && params.type == 1) {
 					provinceList = reply;
 				}
-			});
+			}));
 			break;
 		case "orgwallet":
 			jsonp_(listPath_("orgwallet"), function (reply) {
@@ -198,16 +198,16 @@ function ajaxOther_(route, params, query) {
 			});
 			break;
 		case "allterminal":
-			jsonp_("/api/get.all.terminal", function (reply) {
+			jsonp_("/api/get.all.terminal", awaitReply_(route, params, function (reply) {
 				if (reply) {
 					terminalList = reply;
 				}
-			});
+			}));
 			break;
 		case "usersession":
-			jsonp_("/api/get.user.session", function (reply) {
+			jsonp_("/api/get.user.session", awaitReply_(route, params, function (reply) {
 				setUserSession(reply, params.id);
-			});
+			}));
 			break;
 		default:
 			break;

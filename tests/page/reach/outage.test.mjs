@@ -1,0 +1,134 @@
+// The platform out of reach under a running client: the window's own bar while the stand-in
+// server is stopped, gone when it is back, and what the page could not load loaded then (the
+// catalogues, the account centre's session check, the frames showing our failure notice) with the
+// user's panel and typed fields as they were.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { By } from 'selenium-webdriver';
+import { startClient } from '../lib/client.mjs';
+import { startServer } from '../lib/server.mjs';
+import { until } from '../lib/page.mjs';
+import { waitFor, windowsNamed } from '../../e2e/lib/desktop.mjs';
+
+const shots = process.env.DRAYKO_SCREENSHOTS;
+const mobile = '13800138000';
+const password = 'Abc 123!';
+const futian = { provinceId: '44', cityId: '4403', districtId: '440304', locationId: '440304001' };
+// The bar's background (the window's style), looked for at the window's top right corner, where
+// the page's top band never has it.
+const barColour = '#FCEFC7';
+const corner = [990, 6];
+
+describe('the platform out of reach', () => {
+  let server;
+  let client;
+  let driver;
+  let window;
+  const folder = mkdtempSync(join(tmpdir(), 'drayko-reach-'));
+
+  // The colour of one pixel of the client's window as the X server draws it, bar included.
+  const pixel = ([x, y]) => {
+    const file = join(folder, 'window.png');
+    execFileSync('import', ['-window', window, file]);
+    return execFileSync('convert', [file, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'], { encoding: 'utf8' })
+      .match(/#[0-9A-F]{6}/)[0];
+  };
+  const barShown = async (shown, what) => {
+    await waitFor(what, () => (pixel(corner) === barColour) === shown, 25000);
+  };
+  const keepShot = (name) => {
+    if (shots) copyFileSync(join(folder, 'window.png'), join(shots, `${name}.png`));
+  };
+  // The text a frame shows: our failure notice or the platform's page.
+  const frameText = async (id) => {
+    await driver.switchTo().frame(await driver.findElement(By.id(id)));
+    try {
+      return await driver.executeScript('return document.title + " " + document.body.innerText');
+    } finally {
+      await driver.switchTo().defaultContent();
+    }
+  };
+
+  before(async () => {
+    server = await startServer();
+    server.command('user', 'add', '--mobile', mobile, '--password', password, '--name', '王断线', '--company',
+      '深圳断线测试有限公司', '--certified');
+    await server.halt();
+    client = await startClient();
+    driver = client.driver;
+    window = await waitFor('the client window', () => windowsNamed('驰港拖车助手')[0]);
+  });
+
+  after(async () => {
+    if (client) {
+      await client.stop();
+      client.removeHome();
+    }
+    if (server) await server.stop();
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  it('started while the server is down: the bar over the page, the home frame with our notice', async () => {
+    await until(driver, "return $('#li_content_htm').hasClass('menu_selected')", 'the home panel');
+    await barShown(true, 'the bar');
+    keepShot('reach-bar');
+    assert.match(await frameText('iframepc'), /无法访问该网站/);
+    assert.equal(await driver.executeScript('return provinceList.length + containerTypeList.length'), 0);
+  });
+
+  it('once the server is back: the bar goes, catalogues and home frame load, the panel and fields stay', async () => {
+    await driver.executeScript(`
+      document.getElementById('a_queryprice_htm').click();
+      document.getElementById('queryprice_mobile').value = arguments[0];`, mobile);
+    await server.resume();
+    await barShown(false, 'the bar to go');
+    await until(driver, 'return provinceList.length > 0 && containerTypeList.length > 0 && customsTypeList.length > 0 && ' +
+      'allLocationList.length > 0', 'the catalogues', 10000);
+    await until(driver, "return !document.getElementById('iframepc').hasAttribute('srcdoc')", 'the home frame again');
+    assert.match(await frameText('iframepc'), /驰港拖车/);
+    assert.deepEqual(await driver.executeScript(`return [$('.about_content_ul:visible').map(function () { return this.id; }).get(),
+      document.getElementById('queryprice_mobile').value]`), [['queryprice_content_ul'], mobile]);
+  });
+
+  it('the wizard\'s upload frame, failed in an outage, loads at the next opening', async () => {
+    await driver.executeScript(`
+      document.getElementById('queryprice_pwd').value = arguments[0];
+      login('queryprice');`, password);
+    await until(driver, "return isonline_ == 1 && zjhorgstatus_ == '1'", 'signed in');
+    await driver.executeScript(`
+      const place = arguments[0];
+      for (const field of Object.keys(place)) document.getElementById('queryprice_' + field).value = place[field];
+      document.getElementById('queryprice_search_cargoaddress').value = '广东省-深圳市-福田区-园岭街道';
+      document.getElementById('queryprice_query_a').click();`, futian);
+    await until(driver, "return document.querySelectorAll('.queryprice_content_ul ul.td__ul').length > 0", 'price rows');
+
+    await server.halt();
+    await driver.findElement(By.id('order_a0')).click();
+    await until(driver, "return $('#queryprice_neworder').is(':visible')", 'wizard open');
+    await until(driver, "return document.getElementById('neworder_upload_ifr').hasAttribute('srcdoc')", 'the notice');
+    await barShown(true, 'the bar');
+    await driver.executeScript('closeneworder()');
+
+    await server.resume();
+    await barShown(false, 'the bar to go');
+    await driver.findElement(By.id('order_a0')).click();
+    await until(driver, "return $('#queryprice_neworder').is(':visible') && " +
+      "!document.getElementById('neworder_upload_ifr').hasAttribute('srcdoc')", 'the upload frame again');
+    assert.match(await frameText('neworder_upload_ifr'), /上传文件/);
+    await driver.executeScript('closeneworder()');
+  });
+
+  it('the account centre opened in an outage shows the account once the server is back', async () => {
+    await server.halt();
+    await driver.findElement(By.id('a_reriz_htm')).click();
+    await barShown(true, 'the bar');
+    assert.equal(await driver.executeScript("return $('.reriz_content_ul').is(':visible')"), false);
+    await server.resume();
+    await barShown(false, 'the bar to go');
+    await until(driver, "return $('.reriz_content_ul').is(':visible')", 'the account centre');
+  });
+});
