@@ -13,6 +13,8 @@
 #include "orders/OrderStatus.h"
 
 #include <charconv>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace server::orderlife {
@@ -101,6 +103,41 @@ json Evaluate(http::Call& call, routes::Context& context) {
 }
 
 // orderNos: the detail's order (or several, joined by ","); otherwise the statement filters.
+// A statement's workbook is built whole in memory, some 4 KB for each row: an export has at most
+// as many rows as the wallet's, and one company builds one at a time, the server two.
+constexpr std::int64_t kMaxStatementRows = 50000;
+constexpr std::size_t kMaxExportsAtOnce = 2;
+
+class ExportSlot {
+ public:
+  explicit ExportSlot(std::int64_t companyId) : m_companyId(companyId) {
+    const std::lock_guard lock(Mutex());
+    m_taken = Running().size() < kMaxExportsAtOnce && Running().insert(companyId).second;
+  }
+  ~ExportSlot() {
+    if (m_taken) {
+      const std::lock_guard lock(Mutex());
+      Running().erase(m_companyId);
+    }
+  }
+  ExportSlot(const ExportSlot&) = delete;
+  ExportSlot& operator=(const ExportSlot&) = delete;
+  bool Taken() const { return m_taken; }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::set<std::int64_t>& Running() {
+    static std::set<std::int64_t> running;
+    return running;
+  }
+
+  std::int64_t m_companyId;
+  bool m_taken = false;
+};
+
 void ExportStatement(http::Call& call, routes::Context& context) {
   const auto user = PageUser(call, context);
   if (!user) {
@@ -133,7 +170,12 @@ void ExportStatement(http::Call& call, routes::Context& context) {
     Refuse(call, 400, refused.what());
     return;
   }
-  const auto book = sheets::XlsxWorkbook(StatementTable(context.db, where));
+  const ExportSlot slot(user->organisationId);
+  if (!slot.Taken()) {
+    Refuse(call, 503, "正在导出账单，请稍后再试");
+    return;
+  }
+  const auto book = sheets::XlsxWorkbook(StatementTable(context.db, where, kMaxStatementRows));
   const auto day = lists::LocalTimeText(context.clock()).substr(0, 10);
   call.Response().set_header("Content-Disposition", AttachmentHeader("账单-" + day + ".xlsx", "statement-" + day + ".xlsx"));
   call.Response().set_header("Cache-Control", "no-store");

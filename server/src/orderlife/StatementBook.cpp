@@ -6,7 +6,7 @@
 
 namespace server::orderlife {
 
-sheets::Table StatementTable(store::Database& db, const lists::Conditions& where) {
+sheets::Table StatementTable(store::Database& db, const lists::Conditions& where, std::int64_t maxRows) {
   sheets::Table table{"账单",
                       {"序号", "工作单号", "状态", "做柜时间", "订舱号码", "集装箱号", "柜型", "起运码头", "工厂地址",
                        "结算方式", "结算状态"},
@@ -28,7 +28,7 @@ sheets::Table StatementTable(store::Database& db, const lists::Conditions& where
       "COALESCE(a.province_name || a.city_name || a.district_name || a.location_name || a.factory_address, ''), "
       "o.pay_type, o.verification, o.total_fee FROM orders o "
       "LEFT JOIN order_addresses a ON a.order_id = o.id AND a.position = 1 WHERE " +
-      where.Sql() + " ORDER BY o.created_at DESC, o.id DESC");
+      where.Sql() + " ORDER BY o.created_at DESC, o.id DESC LIMIT " + std::to_string(maxRows));
   where.BindTo(orders);
   auto fees = db.Prepare("SELECT fee_type, amount FROM order_fees WHERE order_id = ?1");
   while (orders.Step()) {

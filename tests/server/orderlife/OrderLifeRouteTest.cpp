@@ -5,6 +5,7 @@
 
 #include "http/Sessions.h"
 #include "orderlife/OrderLife.h"
+#include "orderlife/StatementBook.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,18 @@ TEST_F(OrderLifeRoutes, StatementExportIsASpreadsheetOfTheFilteredOrdersWithThei
   ASSERT_EQ(one.size(), 2u);
   EXPECT_EQ(one[1][2], "已取消");
   EXPECT_EQ(Fetch("/amd/get.order.xls", {{"search.expectedPackingDate", "2026-13-01"}}, m_cookie)->status, 400);
+}
+
+TEST_F(OrderLifeRoutes, AStatementHoldsAtMostItsRowCapNewestFirst) {
+  const auto second = PlaceMonthlyOrder(m_server, m_cookie, "SO0012");
+  const auto third = PlaceMonthlyOrder(m_server, m_cookie, "SO0013");
+  server::lists::Conditions all;
+  all.Add("o.id > ?", std::int64_t{0});
+  const auto capped = server::orderlife::StatementTable(m_server.Db(), all, 2);
+  ASSERT_EQ(capped.rows.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(capped.rows[0][1]), third);
+  EXPECT_EQ(std::get<std::string>(capped.rows[1][1]), second);
+  EXPECT_EQ(server::orderlife::StatementTable(m_server.Db(), all, 50000).rows.size(), 3u);
 }
 
 TEST_F(OrderLifeRoutes, DocumentsAreFoundByTheirRecordNeverByAPath) {
