@@ -61,7 +61,19 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
          beast::iequals(beast::string_view(text.data(), prefix.size()), beast::string_view(prefix.data(), prefix.size()));
 }
 
-// Open connections per client address, and in all.
+// The address every program on this machine connects from unless it binds another: the desktop
+// client, its web process and anything else local all come from it, so it stands for many
+// clients, not one.
+bool IsLocalMachine(const asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return IsLocalMachine(asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()));
+  }
+  return address.is_v4() ? address.to_v4() == asio::ip::address_v4::loopback()
+                         : address.to_v6() == asio::ip::address_v6::loopback();
+}
+
+// Open connections per client address, and in all. Each connection from the local machine is a
+// client of its own, held only to the total.
 class AddressCounts {
  public:
   bool TryAdd(const asio::ip::address& address, std::size_t cap, std::size_t totalCap) {
@@ -70,7 +82,7 @@ class AddressCounts {
       return false;
     }
     auto& count = m_counts[address];
-    if (count >= cap) {
+    if (count >= cap && !IsLocalMachine(address)) {
       return false;
     }
     ++count;
@@ -564,9 +576,27 @@ struct Engine::State {
       if (!peerError && shared.counts.TryAdd(peer.address(), shared.limits.connectionsPerAddress, shared.limits.totalConnections)) {
         socket.set_option(tcp::no_delay(true), peerError);
         std::make_shared<Connection>(std::move(socket), peer, loop, shared)->Start();
+      } else if (!peerError && IsLocalMachine(peer.address())) {
+        TurnAway(socket);
       }
       Accept();
     });
+  }
+
+  // A local client refused at the total cap learns why and when to try again, as the desktop
+  // client's requests do: in the meantime the crowded server closes connections that send
+  // nothing. The refusal is written once, without waiting; anything the client sent already is
+  // read first, so that the close sends the reply and no reset ahead of it.
+  static void TurnAway(Socket& socket) {
+    static constexpr std::string_view kRefusal =
+        "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 2\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    beast::error_code ignored;
+    socket.non_blocking(true, ignored);
+    std::array<char, 4096> received{};
+    socket.read_some(asio::buffer(received), ignored);
+    socket.write_some(asio::buffer(kRefusal.data(), kRefusal.size()), ignored);
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    socket.close(ignored);
   }
 
   // Connections refer to the shared part and to their loop, so both outlive the connections

@@ -20,11 +20,13 @@ struct EngineLimits {
   std::chrono::seconds headerTimeout{15};
   // For reading a body, and for writing a reply to a client that does not read it.
   std::chrono::seconds bodyTimeout{60};
-  // Open connections from one client address; further ones are closed at once.
+  // Open connections from one client address; further ones are closed at once. The local
+  // machine's own address (127.0.0.1, ::1) is many clients, each of its connections held only to
+  // the total.
   std::size_t connectionsPerAddress = 128;
   // Open connections in all, below the process's descriptor limit; further ones are closed at
-  // once. From three quarters of it on, a connection that sends nothing of a request for two
-  // seconds is closed.
+  // once, those from the local machine with a 503 reply. From three quarters of it on, a
+  // connection that sends nothing of a request for two seconds is closed.
   std::size_t totalConnections = 4096;
   // Reply bytes held in memory for the connections of one client address that it has not read
   // yet (files are held a piece of 64 KiB at a time); a reply above 64 KiB that would go

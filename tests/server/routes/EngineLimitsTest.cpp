@@ -271,6 +271,39 @@ TEST(EngineDescriptors, IdleConnectionsFromManyAddressesLeaveRoomForOthers) {
   EXPECT_EQ(reply->status, 200);
 }
 
+TEST(EngineLocalClients, IdleLocalConnectionsNeitherBlockTheClientNorGoUnanswered) {
+  TempFolder folder;
+  // A cap of (512 - 64) / 2 = 224 connections in all.
+  ServerProcess server(folder.Path() / "data", "127.0.0.1:0", {"prlimit", "--nofile=512:512", "--"});
+  auto client = server.Client();
+  client.set_connection_timeout(5s);
+  client.set_read_timeout(5s);
+  // More idle connections from 127.0.0.1 than one address may hold: the client's own request,
+  // from the same address, is still served at once.
+  std::vector<std::unique_ptr<Socket>> idle;
+  for (int i = 0; i < 150; ++i) {
+    idle.push_back(std::make_unique<Socket>(server.Port()));
+    ASSERT_TRUE(idle.back()->Connected());
+  }
+  const auto served = client.Get("/assitantapi/get.province.list.jsonp?callback=cb");
+  ASSERT_TRUE(served) << httplib::to_string(served.error());
+  EXPECT_EQ(served->status, 200);
+  // Past the total cap a local connection is told so instead of being dropped in silence.
+  for (int i = 0; i < 80; ++i) {
+    idle.push_back(std::make_unique<Socket>(server.Port()));
+  }
+  const Socket refused(server.Port());
+  ASSERT_TRUE(refused.Connected());
+  const auto answer = refused.ReadHeader();
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 503 ")) << answer;
+  EXPECT_NE(answer.find("Retry-After: 2\r\n"), std::string::npos) << answer;
+  // The crowded server closes the connections that sent nothing, and the client is served again.
+  std::this_thread::sleep_for(2500ms);
+  const auto again = client.Get("/assitantapi/get.province.list.jsonp?callback=cb");
+  ASSERT_TRUE(again) << httplib::to_string(again.error());
+  EXPECT_EQ(again->status, 200);
+}
+
 TEST_F(EngineLimitsTest, AnswersOnlyItsOwnHostNames) {
   const std::string port = std::to_string(s_server->Port());
   const struct {
