@@ -59,7 +59,7 @@ nlohmann::json PasswordSignIn(http::Call& call, SignIn& signIn) {
   const auto& address = call.Request().remote_addr;
   const auto attempt = signIn.throttle.Begin(mobile, address);
   if (!attempt.admitted) {
-    return Refusal(LockedMessage(attempt.lockedFor));
+    return Refusal(attempt.busy ? "服务器繁忙，请稍后再试" : LockedMessage(attempt.lockedFor));
   }
   std::optional<accounts::User> user;
   try {

@@ -1,6 +1,9 @@
 #include "accounts/SignInThrottle.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace server::accounts {
 
@@ -8,6 +11,36 @@ namespace {
 
 // The count of all addresses together is kept under this address, which no client has.
 constexpr std::string_view kAllAddresses = "*";
+
+// Attempts being checked, per id and address and per id from all addresses, of every throttle of
+// the process (the sign-in and the password change count into the same store).
+class InFlightCounts {
+ public:
+  void Add(std::string_view mobile, std::string_view address, int step) {
+    const std::lock_guard lock(m_mutex);
+    for (const auto where : {address, kAllAddresses}) {
+      const auto key = std::make_pair(std::string(mobile), std::string(where));
+      if ((m_counts[key] += step) <= 0) {
+        m_counts.erase(key);
+      }
+    }
+  }
+
+  int Of(std::string_view mobile, std::string_view address) const {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_counts.find(std::make_pair(std::string(mobile), std::string(address)));
+    return found == m_counts.end() ? 0 : found->second;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::map<std::pair<std::string, std::string>, int> m_counts;
+};
+
+InFlightCounts& Checking() {
+  static InFlightCounts counts;
+  return counts;
+}
 
 struct Count {
   int attempts = 0;
@@ -23,9 +56,10 @@ Count Read(store::Database& db, std::string_view mobile, std::string_view addres
   return {static_cast<int>(row.Int(0)), row.Int(1)};
 }
 
-std::int64_t LockedFor(const Count& count, int limit, std::int64_t now) {
-  return count.attempts >= limit ? std::max<std::int64_t>(0, count.lastAttemptAt + SignInThrottle::kLockSeconds - now)
-                                 : 0;
+std::int64_t LockedFor(const Count& count, int inFlight, int limit, std::int64_t now) {
+  return count.attempts - inFlight >= limit
+             ? std::max<std::int64_t>(0, count.lastAttemptAt + SignInThrottle::kLockSeconds - now)
+             : 0;
 }
 
 void Add(store::Database& db, std::string_view mobile, std::string_view address, int attempts, std::int64_t now) {
@@ -53,18 +87,46 @@ SignInThrottle::Attempt SignInThrottle::Begin(std::string_view mobile, std::stri
   m_db.Prepare("DELETE FROM sign_in_attempts WHERE last_attempt_at <= ?1").BindAll(now - kLockSeconds).Run();
   const auto fromAddress = Read(m_db, mobile, address);
   const auto fromAll = Read(m_db, mobile, kAllAddresses);
-  const auto lockedFor =
-      std::max(LockedFor(fromAddress, kAttemptsPerAddress, now), LockedFor(fromAll, kAttemptsPerMobile, now));
-  if (lockedFor > 0) {
+  const int checkingFromAddress = Checking().Of(mobile, address);
+  const int checkingFromAll = Checking().Of(mobile, kAllAddresses);
+  const auto lockedFor = std::max(LockedFor(fromAddress, checkingFromAddress, kAttemptsPerAddress, now),
+                                  LockedFor(fromAll, checkingFromAll, kAttemptsPerMobile, now));
+  const int left =
+      std::min(kAttemptsPerAddress - fromAddress.attempts - 1, kAttemptsPerMobile - fromAll.attempts - 1);
+  if (lockedFor > 0 || left < 0) {
     transaction.Commit();
-    return {false, lockedFor, 0};
+    return {false, lockedFor == 0, lockedFor, 0, {}};
   }
   Add(m_db, mobile, address, 1, now);
   Add(m_db, mobile, kAllAddresses, 1, now);
   transaction.Commit();
-  const int left =
-      std::min(kAttemptsPerAddress - fromAddress.attempts - 1, kAttemptsPerMobile - fromAll.attempts - 1);
-  return {true, 0, std::max(0, left)};
+  return {true, false, 0, left, InFlight(mobile, address)};
+}
+
+SignInThrottle::InFlight::InFlight(std::string_view mobile, std::string_view address)
+    : m_mobile(mobile), m_address(address), m_held(true) {
+  Checking().Add(m_mobile, m_address, 1);
+}
+
+SignInThrottle::InFlight::~InFlight() { Release(); }
+
+SignInThrottle::InFlight::InFlight(InFlight&& other) noexcept
+    : m_mobile(std::move(other.m_mobile)), m_address(std::move(other.m_address)), m_held(std::exchange(other.m_held, false)) {}
+
+SignInThrottle::InFlight& SignInThrottle::InFlight::operator=(InFlight&& other) noexcept {
+  if (this != &other) {
+    Release();
+    m_mobile = std::move(other.m_mobile);
+    m_address = std::move(other.m_address);
+    m_held = std::exchange(other.m_held, false);
+  }
+  return *this;
+}
+
+void SignInThrottle::InFlight::Release() {
+  if (std::exchange(m_held, false)) {
+    Checking().Add(m_mobile, m_address, -1);
+  }
 }
 
 void SignInThrottle::Succeed(std::string_view mobile, std::string_view address) {

@@ -28,7 +28,7 @@ nlohmann::json ChangePassword(http::Call& call, Signup& signup) {
   const auto& address = call.Request().remote_addr;
   const auto attempt = signup.throttle.Begin(user.mobile, address);
   if (!attempt.admitted) {
-    return http::Fail("密码错误次数过多，请稍后再试");
+    return http::Fail(attempt.busy ? "服务器繁忙，请稍后再试" : "密码错误次数过多，请稍后再试");
   }
   std::optional<accounts::User> checked;
   try {

@@ -247,18 +247,48 @@ TEST_F(LoginRoutes, ParallelWrongPasswordsLeaveTheIdLocked) {
     EXPECT_EQ(reply["success"], false);
     ++told[reply["errorMsg"].get<std::string>()];
   }
-  // Five checked per address, the rest refused unchecked.
+  // Five checked per address, the rest refused unchecked: as busy while the five were being
+  // checked, as locked once they had turned out wrong. The fifth wrong one's own reply is the lock.
+  const int busy = told["服务器繁忙，请稍后再试"];
+  told.erase("服务器繁忙，请稍后再试");
   EXPECT_EQ(told, (std::map<std::string, int>{{TriesLeft(4), 2},
                                               {TriesLeft(3), 2},
                                               {TriesLeft(2), 2},
                                               {TriesLeft(1), 2},
-                                              {kLockedFifteenMinutes, 192}}));
+                                              {kLockedFifteenMinutes, 192 - busy}}));
+  EXPECT_GE(told[kLockedFifteenMinutes], 2);
   EXPECT_EQ(server::accounts::VerificationCount() - checksBefore, 10u);
 
   const auto right = SignIn(owner, kMobile, kPassword);
   EXPECT_EQ(right["success"], false);
   EXPECT_EQ(right["errorMsg"], kLockedFifteenMinutes);
   m_now += server::accounts::SignInThrottle::kLockSeconds;
+  EXPECT_EQ(SignIn(owner, kMobile, kPassword)["success"], true);
+}
+
+TEST_F(LoginRoutes, ParallelRightPasswordsAreNeverToldOfALock) {
+  Browser owner(m_port);
+  const auto right = Encrypt(owner, kPassword);
+  std::vector<json> replies(16);
+  std::vector<std::thread> signIns;
+  for (auto& reply : replies) {
+    signIns.emplace_back([&] {
+      Browser browser(m_port);
+      reply = SignInWith(browser, kMobile, right);
+    });
+  }
+  for (auto& signIn : signIns) {
+    signIn.join();
+  }
+  int signedIn = 0;
+  for (const auto& reply : replies) {
+    if (reply["success"] == true) {
+      ++signedIn;
+    } else {
+      EXPECT_EQ(reply["errorMsg"], "服务器繁忙，请稍后再试");
+    }
+  }
+  EXPECT_GE(signedIn, 1);
   EXPECT_EQ(SignIn(owner, kMobile, kPassword)["success"], true);
 }
 

@@ -103,6 +103,30 @@ TEST_F(Throttle, AWithdrawnAttemptIsNotCounted) {
   EXPECT_EQ(Try(kOwner, 2), (std::vector<int>{1, 0}));
 }
 
+TEST_F(Throttle, AttemptsBeingCheckedAreNotWrongOnes) {
+  std::vector<SignInThrottle::Attempt> checking;
+  for (int i = 0; i < SignInThrottle::kAttemptsPerAddress; ++i) {
+    checking.push_back(m_throttle.Begin(kMobile, kOwner));
+    ASSERT_TRUE(checking.back().admitted) << i;
+  }
+  // Every try left is being checked: further attempts wait for them, told the server is busy.
+  const auto sixth = m_throttle.Begin(kMobile, kOwner);
+  EXPECT_FALSE(sixth.admitted);
+  EXPECT_TRUE(sixth.busy);
+  EXPECT_EQ(sixth.lockedFor, 0);
+  // All of them turn out right: nothing was wrong, nothing locks.
+  for (auto& attempt : checking) {
+    m_throttle.Succeed(kMobile, kOwner);
+    attempt = {};
+  }
+  EXPECT_EQ(Try(kOwner, 1), std::vector<int>{4});
+  // Attempts that end unchecked by Succeed or Withdraw were wrong ones, and lock.
+  Try(kOwner, 4);
+  const auto locked = m_throttle.Begin(kMobile, kOwner);
+  EXPECT_FALSE(locked.busy);
+  EXPECT_EQ(locked.lockedFor, SignInThrottle::kLockSeconds);
+}
+
 TEST_F(Throttle, ParallelAttemptsAreCountedBeforeAnyOfThemIsChecked) {
   std::atomic<int> admitted{0};
   std::vector<std::thread> threads;
