@@ -1,7 +1,6 @@
 #include "accounts/HashingGate.h"
 
-#include <algorithm>
-#include <thread>
+#include "base/Cores.h"
 
 namespace server::accounts {
 
@@ -12,7 +11,7 @@ HashingGate::Pass::~Pass() {
 }
 
 HashingGate& HashingGate::Shared() {
-  static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  static const std::size_t cores = UsableCores();
   static HashingGate gate(cores, 4 * cores);
   return gate;
 }

@@ -1,5 +1,6 @@
 #include "http/Engine.h"
 
+#include "base/Cores.h"
 #include "http/RequestLog.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -552,7 +553,7 @@ struct Engine::State {
 
   static std::vector<std::unique_ptr<Loop>> MakeLoops() {
     std::vector<std::unique_ptr<Loop>> made;
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+    for (std::size_t i = 0; i < UsableCores(); ++i) {
       made.push_back(std::make_unique<Loop>());
     }
     return made;

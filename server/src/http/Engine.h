@@ -36,7 +36,7 @@ struct EngineLimits {
   std::size_t workers = 4;
 };
 
-// The HTTP engine: Boost.Beast on Asio, one event loop per processor, each run by a thread of
+// The HTTP engine: Boost.Beast on Asio, one event loop per processor it may use (base/Cores.h), each run by a thread of
 // its own and serving the connections handed to it in turn. It reads requests within the limits,
 // refuses foreign Host names, turns each request into the Router's terms, runs quick routes on
 // the connection's loop and waiting ones on a pool of workers, and writes the Router's reply

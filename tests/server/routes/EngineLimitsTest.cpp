@@ -5,10 +5,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -302,6 +304,50 @@ TEST(EngineLocalClients, IdleLocalConnectionsNeitherBlockTheClientNorGoUnanswere
   const auto again = client.Get("/assitantapi/get.province.list.jsonp?callback=cb");
   ASSERT_TRUE(again) << httplib::to_string(again.error());
   EXPECT_EQ(again->status, 200);
+}
+
+// The threads of a server once it has started all of them.
+std::size_t SettledThreads(int pid) {
+  std::size_t count = 0;
+  for (int look = 0; look < 50; ++look) {
+    std::this_thread::sleep_for(100ms);
+    const auto now = static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"), {}));
+    if (now == count && look >= 5) {
+      break;
+    }
+    count = now;
+  }
+  return count;
+}
+
+TEST(EngineThreads, FollowTheProcessorsTheServerMayRunOn) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::vector<int> processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE && processors.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &mine)) {
+      processors.push_back(cpu);
+    }
+  }
+  if (processors.size() < 2) {
+    GTEST_SKIP() << "one processor only";
+  }
+  TempFolder folder;
+  std::size_t threads[2] = {};
+  for (const std::size_t allowed : {1u, 2u}) {
+    std::string list = std::to_string(processors[0]);
+    if (allowed == 2) {
+      list += "," + std::to_string(processors[1]);
+    }
+    ServerProcess server(folder.Path() / "data", "127.0.0.1:0", {"taskset", "-c", list});
+    ASSERT_EQ(server.Client().Get("/assitantapi/get.province.list.jsonp?callback=cb")->status, 200);
+    threads[allowed - 1] = SettledThreads(server.Pid());
+  }
+  // Each processor brings its event loop and the workers of the sign-in's password hashing, one
+  // hashing and four waiting for it.
+  EXPECT_EQ(threads[1] - threads[0], 6u) << threads[0] << " threads on one processor, " << threads[1] << " on two";
 }
 
 TEST_F(EngineLimitsTest, AnswersOnlyItsOwnHostNames) {
