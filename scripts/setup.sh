@@ -11,7 +11,7 @@ packages=(
   libcpp-httplib-dev libboost-dev nlohmann-json3-dev libgtest-dev libicu-dev
   libxlsxwriter-dev zlib1g-dev libqrencode-dev libjemalloc-dev
   librsvg2-bin imagemagick fonts-wqy-microhei
-  xvfb xauth xdotool trayer openbox wmctrl x11-utils dbus-daemon dbus-x11 libglib2.0-bin curl xclip
+  xvfb xauth xdotool trayer openbox wmctrl x11-utils dbus-daemon dbus-x11 libglib2.0-bin curl xclip weston
   sqlite3
   openssl
   nginx wrk

@@ -248,7 +248,8 @@ void CdraykoDlg::OnMoveHtml() {
   GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
   if (gdkWindow == nullptr) return;
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
-  GdkDevice* pointer = gdk_seat_get_pointer(seat);
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return;  // a display without a mouse: nothing to drag with
   gint x = 0;
   gint y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
