@@ -4,7 +4,7 @@
 // keyboard reach the window, so dragging cannot be seen here (the X suites drag it); what a test
 // sees is the window's size, the picture the compositor shows, the tray item and notifications.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -58,7 +58,8 @@ describe('the client on Wayland', () => {
     root = mkdtempSync(join(tmpdir(), 'drayko-wayland-'));
     const runtime = join(root, 'runtime');
     mkdirSync(runtime, { mode: 0o700 });
-    env = { ...process.env, XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: 'wayland-drayko', GDK_BACKEND: 'wayland', NO_AT_BRIDGE: '1' };
+    mkdirSync(join(root, 'home'));
+    env = { ...process.env, HOME: join(root, 'home'), XDG_DATA_HOME: join(root, 'share'), XDG_CONFIG_HOME: '', XDG_CACHE_HOME: '', XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: 'wayland-drayko', GDK_BACKEND: 'wayland', NO_AT_BRIDGE: '1' };
     delete env.DISPLAY;
     // Pixman draws into memory, so the compositor can hand out screenshots (--debug allows them).
     weston = spawn('weston', ['--backend=headless-backend.so', '--use-pixman', '--width=1280', '--height=1024',
@@ -129,5 +130,42 @@ describe('the client on Wayland', () => {
     const [, id, summary, body] = /^notify (\d+)\t(.*)\t(.*)$/.exec(shown);
     assert.deepEqual([summary, body], ['订单 CSQU3054383 已接收', '请查看']);
     assert.ok(notifications.seen.includes(`from ${id}\t${TITLE}\tdrayko\tdrayko`));
+  });
+
+  // Processes of the program, by their name (the test runs in a PID namespace of its own).
+  const programs = () => readdirSync('/proc').filter((pid) => /^\d+$/.test(pid) && tryRead(`/proc/${pid}/comm`) === 'drayko.exe\n'
+    && !/^\d+ \(.*\) Z/.test(tryRead(`/proc/${pid}/stat`)));
+
+  test('one client per session and the automation object on Wayland', async () => {
+    const driven = programs();
+    const start = (args) => {
+      const child = spawn(join(binDir, 'drayko.exe'), args, { env, stdio: 'ignore' });
+      return { child, exited: new Promise((resolve) => child.once('exit', resolve)) };
+    };
+    const first = start([]);
+    await waitFor('the first client on the bus', () => {
+      try {
+        return execFileSync('gdbus', ['introspect', '--session', '--dest', 'drayko.Client', '--object-path', '/drayko/Client'],
+          { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes('drayko.Client');
+      } catch {
+        return false;
+      }
+    }, 20000);
+    try {
+      assert.equal(await start([]).exited, 0, 'a second ordinary start hands over and ends');
+      assert.equal(programs().length, driven.length + 1);
+
+      // The ordinary start registered the object; the bus starts a client of its own for it.
+      const reply = execFileSync('gdbus', ['call', '--session', '--dest', 'drayko.Application', '--object-path', '/drayko/Application',
+        '--method', 'drayko.Application.CreateInstance'], { env, encoding: 'utf8' });
+      assert.match(reply, /objectpath '\/drayko\/Idrayko'/);
+      await waitFor('the automation client', () => programs().length === driven.length + 2);
+      const [embedded] = programs().filter((pid) => tryRead(`/proc/${pid}/cmdline`).includes('-Embedding'));
+      assert.ok(tryRead(`/proc/${embedded}/environ`).split('\0').includes(`WAYLAND_DISPLAY=${env.WAYLAND_DISPLAY}`));
+      process.kill(Number(embedded));
+    } finally {
+      first.child.kill();
+      await first.exited;
+    }
   });
 });
