@@ -32,28 +32,36 @@ std::vector<std::string> Lines(const std::string& content) {
   return lines;
 }
 
+// The old line is the new one, or was the file's last line without a line break and gained one.
+bool SameLine(const std::string& old, bool last, const std::string& now) {
+  return now == old || (last && (now == old + "\n" || now == old + "\r\n"));
+}
+
+// The old lines but the one at `skipped` (none when it is past the end) appear in the new file in
+// their order. Matching each line with its earliest match decides this for a fixed list of lines.
+bool KeptInOrder(const std::vector<std::string>& old, std::size_t skipped, const std::vector<std::string>& now) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (i == skipped) continue;
+    const bool last = i + 1 == old.size() && !old[i].ends_with('\n');
+    while (at < now.size() && !SameLine(old[i], last, now[at])) ++at;
+    if (at == now.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
 // Every line of the old file is still in the new one, in its order, except at most the one line
-// the write replaced; the old last line may have gained a line break.
+// the write replaced; the old last line may have gained a line break. Which line was replaced is
+// tried line by line: pairing lines greedily would pair a kept line with a later copy of it and
+// count the lines between as lost.
 bool OtherLinesKept(const std::string& before, const std::string& after) {
   const auto old = Lines(before);
   const auto now = Lines(after);
-  bool replaced = false;
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    const bool last = i + 1 == old.size() && !old[i].ends_with('\n');
-    std::size_t j = at;
-    while (j < now.size() && now[j] != old[i] && !(last && now[j].starts_with(old[i]) &&
-                                                    (now[j] == old[i] + "\n" || now[j] == old[i] + "\r\n"))) {
-      ++j;
-    }
-    if (j == now.size()) {
-      if (replaced) return false;
-      replaced = true;
-      continue;
-    }
-    at = j + 1;
+  for (std::size_t skipped = 0; skipped <= old.size(); ++skipped) {
+    if (KeptInOrder(old, skipped, now)) return true;
   }
-  return true;
+  return false;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }

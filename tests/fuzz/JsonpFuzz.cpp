@@ -67,7 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // The text read as a Cookie header, the callback as the cookie's name: a value found is the one
+  // after the name's "=" in the header.
   const std::string cookie = server::http::CookieValue(text, callback);
-  fuzz::Require(text.find(cookie) != std::string::npos, "a cookie value comes from the header");
+  fuzz::Require(cookie.empty() || text.find(callback + "=" + cookie) != std::string::npos,
+                "a cookie value is the one after its name");
+  // Among other cookies, a cookie of that name is found whole, whatever its value holds but the
+  // separator.
+  const bool nameable = !callback.empty() && callback.find_first_of(";= ") == std::string::npos && callback != "theme";
+  if (nameable) {
+    std::string value;
+    for (const char c : text) {
+      if (c != ';') value += c;
+    }
+    const std::string header = "theme=blue; " + callback + "=" + value + "; last=1";
+    fuzz::Require(server::http::CookieValue(header, callback) == value, "a cookie among others is found whole");
+    fuzz::Require(server::http::CookieValue(header, callback + "x").empty(), "a longer name is another cookie");
+  }
   return 0;
 }

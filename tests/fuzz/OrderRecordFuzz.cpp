@@ -40,6 +40,12 @@ void CheckAddress(const AddressRecord& address) {
   }
 }
 
+// Digits as a number prints them: "007" is "7", "000" is "0".
+std::string WithoutLeadingZeros(const std::string& digits) {
+  const auto first = digits.find_first_not_of('0');
+  return first == std::string::npos ? (digits.empty() ? digits : "0") : digits.substr(first);
+}
+
 void CheckOrder(const OrderRequest& order, const std::map<std::string, std::string>& params) {
   const auto param = [&params](const std::string& name) {
     const auto found = params.find(name);
@@ -75,6 +81,34 @@ void CheckOrder(const OrderRequest& order, const std::map<std::string, std::stri
     fuzz::Require(!price || *price >= 0, "page prices are whole numbers");
   }
   fuzz::Require(order.payType == 0 || order.payType == 2, "pay type 0 or 2");
+  // What was accepted is what was sent: the texts as given, the numbers as their digits read.
+  const std::pair<const std::string*, const char*> texts[] = {
+      {&order.formId, "formid"},
+      {&order.portAreaId, "fromTerminalCityid"},
+      {&order.expectedPackingDate, "expectedPackingDate"},
+      {&order.customsType, "customsType"},
+      {&order.isWeight, "isWeight"},
+      {&order.consignRemark, "consignRemark"},
+      {&order.so, "so"},
+      {&order.estimateGrossWeight, "estimateGrossWeight"},
+      {&order.cyReservation, "cyReservation"},
+      {&order.cyOpenDay, "cyOpenDay"},
+      {&order.siTime, "siTime"},
+      {&order.cyClosingTime, "cyClosingTime"},
+      {&order.shippingTail, "shippingTail"},
+      {&order.doubleContainer, "doubleContainer"},
+  };
+  for (const auto& [field, name] : texts) {
+    fuzz::Require(*field == param(name), "a text field is the parameter as sent");
+  }
+  fuzz::Require(std::to_string(order.terminalId) == WithoutLeadingZeros(param("terminalId")),
+                "the terminal id is the number sent");
+  const char* countNames[] = {"gp20Count", "gp40Count", "hq40Count", "hq45Count"};
+  for (std::size_t i = 0; i < order.counts.size(); ++i) {
+    const auto sent = param(countNames[i]);
+    fuzz::Require(sent.empty() ? order.counts[i] == 0 : std::stoll(sent) == order.counts[i], "a count is the number sent");
+  }
+  fuzz::Require(std::to_string(order.payType) == param("payType"), "the pay type is the one sent");
   fuzz::Require(!order.addresses.empty() && order.addresses.size() <= 2, "one or two addresses");
   for (const auto& address : order.addresses) CheckAddress(address);
 }
