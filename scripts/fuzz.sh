@@ -24,12 +24,18 @@ cmake -S . -B build-fuzz-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-fuzz-clang -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build-fuzz-clang/fuzz-findings
+# Leaks of libraries that are not ours, each with its reason (see the file). Its entries name
+# functions of OpenSSL, which only the signature target calls; matching them takes the full
+# unwinding of every allocation, which the other targets are spared for speed.
+suppressions="suppressions=$PWD/tests/fuzz/lsan.supp"
 failed=()
 for target in "${targets[@]}"; do
   corpus=build-fuzz-clang/fuzz-corpus/$target
   mkdir -p "$corpus"
   echo "fuzz: $target for ${seconds}s"
-  if ! build-fuzz-clang/bin/fuzz_"$target" -max_total_time="$seconds" -print_final_stats=1 \
+  unwinding=""
+  [[ $target == version_signature ]] && unwinding=":fast_unwind_on_malloc=0"
+  if ! LSAN_OPTIONS="$suppressions$unwinding" build-fuzz-clang/bin/fuzz_"$target" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix=build-fuzz-clang/fuzz-findings/"$target"- "$corpus" tests/fuzz/corpus/"$target"; then
     failed+=("$target")
   fi
