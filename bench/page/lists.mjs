@@ -99,7 +99,7 @@ async function measure(orders) {
   const server = await startServer();
   let client;
   try {
-    server.command('user', 'add', '--mobile', mobile, '--password', password, '--name', 'Bench', '--company', '基准测试公司',
+    server.addUser(password, '--mobile', mobile, '--name', 'Bench', '--company', '基准测试公司',
       '--certified');
     const filled = performance.now();
     server.command('fill', 'orders', '--mobile', mobile, '--count', String(orders));

@@ -88,14 +88,14 @@ std::string RoleIdsText(const std::vector<int>& roleIds) {
   return text;
 }
 
-User Accounts::Add(const NewUser& user, std::int64_t now) {
+User Accounts::Add(const NewUser& user, std::int64_t now, const CompanyChoice& company) {
   if (!IsMobileNumber(user.mobile)) {
     throw AccountError("the mobile number must be 11 digits starting with 13, 14, 15, 17 or 18");
   }
   if (user.password.empty()) {
     throw AccountError("the password must not be empty");
   }
-  if (user.name.empty() || user.companyName.empty()) {
+  if (user.name.empty() || (user.companyName.empty() && !company.companyId)) {
     throw AccountError("name and company must not be empty");
   }
   // Hashing takes a moment and much memory; do it before taking the store's lock.
@@ -108,19 +108,30 @@ User Accounts::Add(const NewUser& user, std::int64_t now) {
     if (taken.Step()) {
       throw AccountError("a user with this mobile number exists already");
     }
-    auto organisation = m_db.Prepare("SELECT id FROM organisations WHERE name = ?1");
-    organisation.BindAll(user.companyName);
     std::int64_t organisationId = 0;
-    if (organisation.Step()) {
-      organisationId = organisation.Int(0);
-      if (user.certified) {
-        m_db.Prepare("UPDATE organisations SET org_status = '1' WHERE id = ?1").BindAll(organisationId).Run();
+    if (company.companyId) {
+      auto organisation = m_db.Prepare("SELECT id FROM organisations WHERE id = ?1");
+      organisation.BindAll(*company.companyId);
+      if (!organisation.Step()) {
+        throw AccountError("there is no company with id " + std::to_string(*company.companyId));
       }
+      organisationId = *company.companyId;
     } else {
-      m_db.Prepare("INSERT INTO organisations(name, org_status, created_at) VALUES (?1, ?2, ?3)")
-          .BindAll(user.companyName, user.certified ? "1" : "", now)
-          .Run();
-      organisationId = m_db.LastInsertId();
+      auto organisation = m_db.Prepare("SELECT id FROM organisations WHERE name = ?1");
+      organisation.BindAll(user.companyName);
+      if (organisation.Step()) {
+        if (!company.joinByName) {
+          throw AccountError("a company named \"" + user.companyName + "\" exists already (id " +
+                             std::to_string(organisation.Int(0)) + "); check it with company list, and add the user " +
+                             "to it with --company-id if it is the one meant");
+        }
+        organisationId = organisation.Int(0);
+      } else {
+        m_db.Prepare("INSERT INTO organisations(name, org_status, created_at) VALUES (?1, ?2, ?3)")
+            .BindAll(user.companyName, user.certified ? "1" : "", now)
+            .Run();
+        organisationId = m_db.LastInsertId();
+      }
     }
     m_db.Prepare(
             "INSERT INTO users(mobile, name, organisation_id, password_hash, reg_type, role_ids, created_at) "

@@ -40,6 +40,14 @@ struct NewUser {
   std::vector<int> roleIds;
 };
 
+// Which company a new user joins: the one of companyId, or the one named as the user's
+// companyName, made (certified when the user asks it) if there is none and joined if there is one
+// and joinByName allows it. An existing company's certification never changes here.
+struct CompanyChoice {
+  std::optional<std::int64_t> companyId;
+  bool joinByName = true;
+};
+
 // The sign-in a caller keeps when the user's others end: its session id and its device
 // credential, as its cookies carry them ("" for none).
 struct KeptSignIn {
@@ -69,7 +77,7 @@ class Accounts {
   explicit Accounts(store::Database& db) : m_db(db), m_byId(db.Watch()) {}
 
   // Creates the user and, for a company name not seen before, its organisation.
-  User Add(const NewUser& user, std::int64_t now);
+  User Add(const NewUser& user, std::int64_t now, const CompanyChoice& company = {});
   // A user who signed up with a mobile number: a company of their own, still without name or
   // certification, whose administrator (role 11) they are. The invitation code, when it is
   // another user's mobile number, records that user as the inviter. nullopt when the number is

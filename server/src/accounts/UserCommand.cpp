@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <fstream>
 #include <iostream>
 
 namespace server::app {
@@ -18,10 +20,14 @@ namespace server::app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: platform-server user add --mobile M [--password P|-] --name N --company C\n"
-    "                                [--certified] [--regtype 1001] [--roles 11,...] [--data DIR]\n"
+    "usage: platform-server user add --mobile M [--password -|--password-file FILE] --name N\n"
+    "                                (--company C [--certified] | --company-id ID)\n"
+    "                                [--regtype 1001] [--roles 11,...] [--data DIR]\n"
     "       platform-server user list [--data DIR]\n"
-    "Without --password, or with --password -, the password is read from standard input.\n";
+    "The password is read from standard input (or the first line of FILE), never from the command\n"
+    "line, where other users see it in the process list. --company makes a new company and refuses\n"
+    "a name that exists; --company-id ID (see company list) adds the user to that company, whose\n"
+    "certification only company certify changes.\n";
 
 // Turns terminal echo off while the password is typed, and back on afterwards.
 class EchoOff {
@@ -73,32 +79,67 @@ std::filesystem::path DataFolderOf(const Arguments& arguments) {
 }
 
 int AddUser(const Arguments& arguments, std::istream& in, std::ostream& out, std::ostream& err, bool terminalInput) {
-  const auto unknown = arguments.Unknown({"mobile", "password", "name", "company", "certified", "regtype", "roles", "data"});
+  const auto unknown = arguments.Unknown(
+      {"mobile", "password", "password-file", "name", "company", "company-id", "certified", "regtype", "roles", "data"});
   if (!unknown.empty()) {
     err << "unknown option --" << unknown.front() << "\n" << kUsage;
     return 2;
   }
-  for (const char* required : {"mobile", "name", "company"}) {
+  for (const char* required : {"mobile", "name"}) {
     if (!arguments.Value(required)) {
       err << "--" << required << " is required\n" << kUsage;
       return 2;
     }
   }
+  const auto companyId = arguments.Value("company-id");
+  if (arguments.Value("company").has_value() == companyId.has_value()) {
+    err << "either --company (a new company) or --company-id (an existing one) is required\n" << kUsage;
+    return 2;
+  }
+  if (companyId && arguments.Has("certified")) {
+    err << "--certified goes with a new company; an existing one is certified with company certify\n";
+    return 2;
+  }
+  const auto password = arguments.Value("password");
+  if (password && *password != "-") {
+    err << "--password takes no password (the process list would show it): give it on standard input or with "
+           "--password-file FILE\n";
+    return 2;
+  }
   accounts::NewUser user;
   user.mobile = *arguments.Value("mobile");
   user.name = *arguments.Value("name");
-  user.companyName = *arguments.Value("company");
+  user.companyName = arguments.Value("company").value_or("");
+  // A company of that name may be one a stranger registered: joining it takes its id.
+  accounts::CompanyChoice company{.companyId = std::nullopt, .joinByName = false};
   user.certified = arguments.Has("certified");
   user.regType = arguments.Value("regtype").value_or("1001");
-  const auto password = arguments.Value("password");
-  user.password = (!password || *password == "-") ? ReadPassword(in, err, terminalInput) : *password;
+  if (const auto file = arguments.Value("password-file")) {
+    std::ifstream stream(*file);
+    if (!stream) {
+      err << "cannot read " << *file << "\n";
+      return 1;
+    }
+    user.password = ReadPassword(stream, err, false);
+  } else {
+    user.password = ReadPassword(in, err, terminalInput);
+  }
   try {
+    if (companyId) {
+      std::int64_t id = 0;
+      const auto [end, error] = std::from_chars(companyId->data(), companyId->data() + companyId->size(), id);
+      if (error != std::errc() || end != companyId->data() + companyId->size() || id <= 0) {
+        err << "--company-id needs a company's id (see company list)\n";
+        return 2;
+      }
+      company.companyId = id;
+    }
     user.roleIds = accounts::ParseRoleIds(arguments.Value("roles").value_or(""));
     store::Database db(PrepareDataFolder(DataFolderOf(arguments)));
     store::Migrate(db);
     store::Seed(db, SystemNow());
     accounts::Accounts accounts(db);
-    const auto added = accounts.Add(user, SystemNow());
+    const auto added = accounts.Add(user, SystemNow(), company);
     out << "added user " << http::ListingText(added.mobile) << " (" << http::ListingText(added.name) << ", "
         << http::ListingText(added.companyName) << (added.orgStatus == "1" ? ", certified" : ", not certified")
         << ")\n";

@@ -39,9 +39,15 @@ export async function startServer() {
   return {
     data,
     // Runs an operator command against this server's data folder, e.g.
-    // command('user', 'add', '--mobile', '13800138000', '--password', 'pw', ...).
+    // command('company', 'list').
     command(...args) {
       return execFileSync(program, [...args, '--data', data], { encoding: 'utf8' });
+    },
+    // Adds a user as the operator does, the password on standard input, e.g.
+    // addUser('pw', '--mobile', '13800138000', '--name', '张三', '--company', '公司').
+    addUser(password, ...args) {
+      return execFileSync(program, ['user', 'add', ...args, '--data', data],
+        { encoding: 'utf8', input: `${password}\n` });
     },
     // Stops the server and starts it again on the same data, as an outage of the platform would.
     halt,

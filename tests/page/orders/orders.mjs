@@ -19,7 +19,7 @@ export async function startOrders({ wallet = 0 } = {}) {
   const server = await startServer();
   let client;
   try {
-    server.command('user', 'add', '--mobile', mobile, '--password', password, '--name', '王下单', '--company', company,
+    server.addUser(password, '--mobile', mobile, '--name', '王下单', '--company', company,
       '--certified');
     if (wallet > 0) server.command('wallet', 'credit', '--company', company, '--amount', String(wallet));
     client = await startClient();

@@ -55,7 +55,7 @@ describe('the platform out of reach', () => {
 
   before(async () => {
     server = await startServer();
-    server.command('user', 'add', '--mobile', mobile, '--password', password, '--name', '王断线', '--company',
+    server.addUser(password, '--mobile', mobile, '--name', '王断线', '--company',
       '深圳断线测试有限公司', '--certified');
     await server.halt();
     client = await startClient();

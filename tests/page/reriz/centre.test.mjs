@@ -312,7 +312,7 @@ describe('account centre', () => {
   });
 
   it('shows counts of 0 and no charts to the next user who is not a shipper', async () => {
-    centre.server.command('user', 'add', '--mobile', '13800138099', '--password', 'Abc 123!', '--name', '李车队',
+    centre.server.addUser('Abc 123!', '--mobile', '13800138099', '--name', '李车队',
       '--company', '车队统计测试公司', '--regtype', '1002');
     await driver.executeScript('exit();');
     await until(driver, 'return isonline_ == 0', 'signed out');

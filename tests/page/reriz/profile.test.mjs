@@ -204,7 +204,7 @@ describe('profile, company, addresses and workmates', () => {
     assert.deepEqual(['mobile', 'class', 'orgStatus', 'orgCertificateList'].map((name) => frame.searchParams.get(name)),
       [mobile, 'newpic2_file_div', '1', '[]']);
 
-    centre.server.command('user', 'add', '--mobile', second.mobile, '--password', second.password, '--name', second.name,
+    centre.server.addUser(second.password, '--mobile', second.mobile, '--name', second.name,
       '--company', '临时', '--roles', '11');
     sql(centre.server, `UPDATE organisations SET name = '' WHERE name = '临时'`);
     await signInAs(driver, second);

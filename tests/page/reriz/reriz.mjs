@@ -13,7 +13,7 @@ export async function startCentre({ orders = 0 } = {}) {
   const server = await startServer();
   let client;
   try {
-    server.command('user', 'add', '--mobile', mobile, '--password', password, '--name', '王账户', '--company', company,
+    server.addUser(password, '--mobile', mobile, '--name', '王账户', '--company', company,
       '--certified', '--roles', '11');
     if (orders > 0) server.command('fill', 'orders', '--mobile', mobile, '--count', String(orders));
     client = await startClient();

@@ -27,7 +27,7 @@ export function loadScripts() {
 export async function startAccountServer() {
   const server = await startServer();
   try {
-    server.command('user', 'add', '--mobile', mobile, '--password', password, '--name', '张三丰大侠客',
+    server.addUser(password, '--mobile', mobile, '--name', '张三丰大侠客',
       '--company', '深圳测试物流有限公司');
   } catch (error) {
     await server.stop();

@@ -38,8 +38,8 @@ describe('registration, recovery and password change', () => {
   before(async () => {
     session = await startSignup();
     ({ driver, server } = session);
-    server.command('user', 'add', '--mobile', inviter, '--password', 'Inviter1', '--name', '李四', '--company', '广州测试物流');
-    server.command('user', 'add', '--mobile', forgetful, '--password', 'Forgot111', '--name', '王五', '--company', '佛山陶瓷');
+    server.addUser('Inviter1', '--mobile', inviter, '--name', '李四', '--company', '广州测试物流');
+    server.addUser('Forgot111', '--mobile', forgetful, '--name', '王五', '--company', '佛山陶瓷');
     // The slots' messages go away by their own timers (and a sign-in replaces the form), sooner
     // than a loaded machine may poll: each message is recorded as it is shown.
     await driver.executeScript(`window.__slotMessages = []; window.__onlineAtMessage = {};

@@ -69,8 +69,9 @@ ShmLocks LocksOf(int pid, const std::filesystem::path& file) {
 TEST(OperatorBesideServerTest, CommandsOpenTheStoreWhileTheServerServes) {
   TempFolder folder;
   const auto data = folder.Path() / "data";
-  const auto added = RunServerCommand({"user", "add", "--mobile", kMobile, "--password", "Secret-123", "--name", "甲",
-                                       "--company", kCompany, "--data", data.string()});
+  const auto added = RunServerCommand({"user", "add", "--mobile", kMobile, "--name", "甲", "--company", kCompany, "--data",
+                                       data.string()},
+                                      "Secret-123\n");
   ASSERT_EQ(added.exitCode, 0) << added.err;
   ServerProcess server(data);
   std::string cookie;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace servertest {
 namespace {
 
@@ -27,27 +29,55 @@ class OperatorCommandTest : public ::testing::Test {
   TempFolder m_folder;
 };
 
-TEST_F(OperatorCommandTest, AddTakesThePasswordFromArgumentOrStandardInput) {
-  const auto fromArgument = Add({"--mobile", "13800000001", "--password", "pw-one", "--name", "甲", "--company", "甲公司"});
-  ASSERT_EQ(fromArgument.exitCode, 0) << fromArgument.err;
+TEST_F(OperatorCommandTest, AddTakesThePasswordFromStandardInputOrAFileNeverFromTheCommandLine) {
+  const auto onCommandLine =
+      Add({"--mobile", "13800000001", "--password", "pw-one", "--name", "甲", "--company", "甲公司"});
+  EXPECT_EQ(onCommandLine.exitCode, 2);
+  EXPECT_NE(onCommandLine.err.find("--password-file"), std::string::npos) << onCommandLine.err;
   const auto fromStdin = Add({"--mobile", "13800000002", "--name", "乙", "--company", "乙公司"}, "pw two\n");
   ASSERT_EQ(fromStdin.exitCode, 0) << fromStdin.err;
   const auto fromDash = Add({"--mobile", "13800000003", "--password", "-", "--name", "丙", "--company", "丙公司"}, "pw3\r\n");
   ASSERT_EQ(fromDash.exitCode, 0) << fromDash.err;
+  const auto file = m_folder.Path() / "password";
+  std::ofstream(file) << "pw four\n";
+  const auto fromFile =
+      Add({"--mobile", "13800000004", "--password-file", file.string(), "--name", "丁", "--company", "丁公司"});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
 
-  EXPECT_TRUE(SignIn("13800000001", "pw-one"));
+  EXPECT_FALSE(SignIn("13800000001", "pw-one"));
   EXPECT_TRUE(SignIn("13800000002", "pw two"));
   EXPECT_TRUE(SignIn("13800000003", "pw3"));
-  EXPECT_FALSE(SignIn("13800000001", "pw-two"));
-  EXPECT_EQ(fromArgument.out.find("pw-one"), std::string::npos);
+  EXPECT_TRUE(SignIn("13800000004", "pw four"));
+}
+
+TEST_F(OperatorCommandTest, AnExistingCompanyIsJoinedOnlyByItsIdAndNeverCertifiedByIt) {
+  // A stranger registered under the customer's name; the company waits for certification.
+  ASSERT_EQ(Add({"--mobile", "13900000001", "--name", "陌生人", "--company", "真客户物流"}, "x\n").exitCode, 0);
+  const auto stranger = SignIn("13900000001", "x");
+  ASSERT_TRUE(stranger);
+  const auto byName = Add({"--mobile", "13900000002", "--name", "真客户", "--company", "真客户物流", "--certified",
+                           "--roles", "11"},
+                          "x\n");
+  EXPECT_EQ(byName.exitCode, 1);
+  EXPECT_NE(byName.err.find("--company-id"), std::string::npos) << byName.err;
+  const auto id = std::to_string(stranger->organisationId);
+  EXPECT_EQ(Add({"--mobile", "13900000002", "--name", "真客户", "--company-id", id, "--certified"}, "x\n").exitCode, 2);
+  const auto byId = Add({"--mobile", "13900000002", "--name", "同事", "--company-id", id}, "x\n");
+  ASSERT_EQ(byId.exitCode, 0) << byId.err;
+  const auto joined = SignIn("13900000002", "x");
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->organisationId, stranger->organisationId);
+  EXPECT_EQ(joined->orgStatus, "");
+  EXPECT_EQ(Add({"--mobile", "13900000003", "--name", "甲", "--company-id", "999"}, "x\n").exitCode, 1);
 }
 
 TEST_F(OperatorCommandTest, AddSetsCertificationRegistrationTypeAndRoles) {
-  ASSERT_EQ(Add({"--mobile", "15012345678", "--password", "x", "--name", "王五", "--company", "佛山陶瓷", "--certified",
-                 "--regtype", "1002", "--roles", "11,15"})
+  ASSERT_EQ(Add({"--mobile", "15012345678", "--name", "王五", "--company", "佛山陶瓷", "--certified", "--regtype", "1002",
+                 "--roles", "11,15"},
+                "x\n")
                 .exitCode,
             0);
-  ASSERT_EQ(Add({"--mobile", "17712345678", "--password", "x", "--name", "赵六", "--company", "中山灯饰"}).exitCode, 0);
+  ASSERT_EQ(Add({"--mobile", "17712345678", "--name", "赵六", "--company", "中山灯饰"}, "x\n").exitCode, 0);
   const auto certified = SignIn("15012345678", "x");
   ASSERT_TRUE(certified);
   EXPECT_EQ(certified->orgStatus, "1");
@@ -61,29 +91,28 @@ TEST_F(OperatorCommandTest, AddSetsCertificationRegistrationTypeAndRoles) {
 }
 
 TEST_F(OperatorCommandTest, AddRefusesBadInput) {
-  ASSERT_EQ(Add({"--mobile", "13800000009", "--password", "x", "--name", "甲", "--company", "甲公司"}).exitCode, 0);
-  const std::vector<std::vector<std::string>> refused{
-      {"--mobile", "13800000009", "--password", "y", "--name", "重复", "--company", "甲公司"},
-      {"--mobile", "12800000001", "--password", "y", "--name", "甲", "--company", "甲公司"},
-      {"--mobile", "1380000000", "--password", "y", "--name", "甲", "--company", "甲公司"},
-      {"--mobile", "13800000010", "--password", "y", "--name", "甲", "--company", "甲公司", "--roles", "11,x"},
-      {"--mobile", "13800000011", "--password", "", "--name", "甲", "--company", "甲公司"},
+  ASSERT_EQ(Add({"--mobile", "13800000009", "--name", "甲", "--company", "甲公司"}, "x\n").exitCode, 0);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
+      {{"--mobile", "13800000009", "--name", "重复", "--company", "乙公司"}, "y\n"},
+      {{"--mobile", "12800000001", "--name", "甲", "--company", "乙公司"}, "y\n"},
+      {{"--mobile", "1380000000", "--name", "甲", "--company", "乙公司"}, "y\n"},
+      {{"--mobile", "13800000010", "--name", "甲", "--company", "乙公司", "--roles", "11,x"}, "y\n"},
+      {{"--mobile", "13800000011", "--name", "甲", "--company", "乙公司"}, "\n"},
   };
-  for (const auto& args : refused) {
-    const auto result = Add(args);
+  for (const auto& [args, input] : refused) {
+    const auto result = Add(args, input);
     EXPECT_NE(result.exitCode, 0) << args[1];
     EXPECT_FALSE(result.err.empty()) << args[1];
   }
   EXPECT_EQ(Add({"--mobile", "13800000012", "--name", "甲"}).exitCode, 2);
-  EXPECT_EQ(Add({"--mobile", "13800000012", "--password", "x", "--name", "甲", "--company", "c", "--bogus", "1"}).exitCode,
-            2);
+  EXPECT_EQ(Add({"--mobile", "13800000012", "--name", "甲", "--company", "c", "--bogus", "1"}, "x\n").exitCode, 2);
   // The refused duplicate left the first password in place.
   EXPECT_TRUE(SignIn("13800000009", "x"));
 }
 
 TEST_F(OperatorCommandTest, ListShowsUsersButNeverPasswords) {
-  ASSERT_EQ(Add({"--mobile", "18612345678", "--password", "TopSecret99", "--name", "李四", "--company", "广州南沙物流", "--certified",
-                 "--roles", "11"})
+  ASSERT_EQ(Add({"--mobile", "18612345678", "--name", "李四", "--company", "广州南沙物流", "--certified", "--roles", "11"},
+                "TopSecret99\n")
                 .exitCode,
             0);
   // The data folder may be named before the command as well as after it.

@@ -21,9 +21,9 @@ class SessionRouteTest : public ::testing::Test {
   static void SetUpTestSuite() {
     s_folder = std::make_unique<TempFolder>();
     const auto data = s_folder->Path() / "data";
-    const auto added = RunServerCommand({"user", "add", "--mobile", kMobile, "--password", "Secret-123", "--name",
+    const auto added = RunServerCommand({"user", "add", "--mobile", kMobile, "--name",
                                          "欧阳小明同学", "--company", "东莞长安五金制品厂", "--certified", "--roles", "11,12",
-                                         "--data", data.string()});
+                                         "--data", data.string()}, "Secret-123\n");
     ASSERT_EQ(added.exitCode, 0) << added.err;
     s_server = std::make_unique<ServerProcess>(data);
     s_db = std::make_unique<server::store::Database>(data / "platform.db");

@@ -54,7 +54,8 @@ TEST(Accounts, CompanyIsSharedAndCertificationSticks) {
     const auto first = accounts.Add({"13800000001", "pw", "甲", "同一公司", false, "1001", {11}}, 100);
     const auto second = accounts.Add({"13800000002", "pw", "乙", "同一公司", true, "1001", {}}, 200);
     EXPECT_EQ(first.organisationId, second.organisationId);
-    EXPECT_EQ(accounts.FindByMobile("13800000001")->orgStatus, "1");
+    // Joining a company never certifies it.
+    EXPECT_EQ(accounts.FindByMobile("13800000001")->orgStatus, "");
     EXPECT_EQ(accounts.List().size(), 2u);
     EXPECT_THROW(accounts.Add({"13800000001", "pw", "丙", "别的公司", false, "1001", {}}, 300), AccountError);
     EXPECT_FALSE(accounts.CheckPassword("13800000003", "pw"));
