@@ -47,6 +47,46 @@ TEST_F(CatalogueRouteTest, RegionLevelsWalkDownByParentId) {
   EXPECT_EQ(towns.size(), 10u);
 }
 
+TEST_F(CatalogueRouteTest, EveryCountyOfEverySeededCityReachesAPricedTownship) {
+  // In the store: no city without a county, no county without a township, no point missing
+  // for the price model.
+  server::store::Database db(Data() / "platform.db");
+  const auto count = [&](const char* sql) {
+    const auto lock = db.Lock();
+    auto statement = db.Prepare(sql);
+    EXPECT_TRUE(statement.Step()) << sql;
+    return statement.Int(0);
+  };
+  EXPECT_EQ(count("SELECT COUNT(*) FROM cities c WHERE NOT EXISTS (SELECT 1 FROM districts d WHERE d.city_id = c.id)"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM districts d WHERE NOT EXISTS (SELECT 1 FROM locations l WHERE l.district_id = d.id)"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM cities WHERE latitude IS NULL OR longitude IS NULL"), 0);
+
+  // Through the pickers' routes and the rate query: each county's first township has a price
+  // row for every terminal of both port areas.
+  std::size_t counties = 0;
+  for (const auto& province : Reply("/assitantapi/get.province.list.jsonp")) {
+    const auto cities = Reply("/assitantapi/get.city.list.jsonp?provinceId=" + province.at("pid").dump());
+    ASSERT_FALSE(cities.empty());
+    for (const auto& city : cities) {
+      const auto districts = Reply("/assitantapi/get.district.list.jsonp?cityId=" + city.at("cid").dump());
+      EXPECT_FALSE(districts.empty()) << city.at("cname");
+      for (const auto& district : districts) {
+        ++counties;
+        const auto towns = Reply("/assitantapi/get.location.list.jsonp?districtId=" + district.at("did").dump());
+        ASSERT_FALSE(towns.empty()) << city.at("cname") << district.at("dname");
+        const auto town = towns.at(0).at("tid").dump();
+        for (const auto& [area, terminals] : {std::pair{"755", 5u}, std::pair{"20", 7u}}) {
+          const auto prices =
+              Reply(std::string("/assitantapi/getpricelist?id=0&terminalCityId=") + area + "&locationId=" + town + "&from=10");
+          ASSERT_EQ(prices.size(), terminals) << district.at("dname") << " " << area;
+          EXPECT_GT(prices.at(0).at("priceGp20").get<int>(), 0) << district.at("dname");
+        }
+      }
+    }
+  }
+  EXPECT_EQ(counties, static_cast<std::size_t>(count("SELECT COUNT(*) FROM districts")));
+}
+
 TEST_F(CatalogueRouteTest, EmptyParentGivesTheWholeLevelAndUnknownParentNothing) {
   struct Case {
     const char* route;
