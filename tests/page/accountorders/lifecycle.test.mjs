@@ -2,7 +2,7 @@
 // nine statuses; the first change comes as one desktop notification whose click brings the
 // window back from the tray with the order's detail, the detail's track turns green mark by
 // mark, the statement exported from the client opens as a spreadsheet, and the order is copied
-// back into a new wizard.
+// back into a new wizard. A notice refreshes the order's open detail or the open order list.
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -136,6 +136,9 @@ describe('the life of an order', () => {
     assert.deepEqual(more, []);
     assert.match(told, new RegExp(`^from ${notice.id}\t驰港拖车助手\tdrayko\tdrayko$`, 'm'), 'under the program\'s name, icon and entry');
 
+    // The detail the click opens starts at its top, whatever the last one was scrolled to.
+    await openDetail(driver, orderNo);
+    assert.ok(await driver.executeScript("return $('#myzjhorderdetail .detail_pane').scrollTop(10000).scrollTop()") > 0);
     await driver.executeScript("$('#queryprice_neworder, #reriz_content_ul').hide(); document.getElementById('ButtonMin').click();");
     await waitFor('the window in the tray', () => clientWindowShown() === false);
     await driver.executeScript(`window.__detailFilled = false;
@@ -145,19 +148,41 @@ describe('the life of an order', () => {
     await waitFor('the window back', () => clientWindowShown() === true);
     await until(driver, "return window.__detailFilled === 'myzjhorderlist'", 'the detail from the notification');
     assert.deepEqual(await driver.executeScript(`return [$('#span_detail_orderNo').text(), $('#reriz_content_ul').is(':visible'),
-      $('#myzjhorderdetail').is(':visible')]`), [orderNo, true, true]);
+      $('#myzjhorderdetail').is(':visible'), $('#myzjhorderdetail .detail_pane').scrollTop()]`), [orderNo, true, true, 0]);
     await waitFor('the notification closed', () => told.includes(`close ${notice.id}\n`));
+  });
+
+  const dispatch = {
+    4: ['--truck', '粤B12345', '--driver', '张师傅', '--driver-phone', '13900139000'],
+    5: ['--container-no', 'CSQU3054383', '--seal-no', 'SEAL01'],
+    8: ['--container-weight', '2200', '--net-weight', '15000', '--vgm', '17200'],
+  };
+
+  it('shows the new status in the open detail and the open order list when its notice comes', async () => {
+    await openDetail(driver, orderNo);
+    await driver.executeScript("$('#myzjhorderdetail .detail_pane').scrollTop(120)");
+    const scrolled = await driver.executeScript("return $('#myzjhorderdetail .detail_pane').scrollTop()");
+    orders.server.command('order', 'advance', orderNo, '--status', '3');
+    await pollNotices(driver);
+    await waitFor('the notice of 已打单', () => told.includes('订单 CSQU3054383 已打单'));
+    await until(driver, `return $('#myzjhorderdetail .status_image_3').attr('src') === $('#detail_status_green_img').attr('src')`,
+      'the open detail read again');
+    assert.deepEqual(await greenMarks(driver), [1, 2, 3]);
+    assert.equal(await driver.executeScript("return $('#myzjhorderdetail .detail_pane').scrollTop()"), scrolled, 'kept where it was');
+
+    await driver.executeScript('backToOrderList(); getRerizList("myzjhorderlist", null, 1);');
+    const rowStatus = (name) => `return $('#myzjhorderlist ul.td__ul').filter(function () {
+      return $(this).find('input[value="${orderNo}"]').length > 0; }).children('li').eq(1).text() === '${name}'`;
+    await until(driver, rowStatus('已打单'), 'the list row');
+    orders.server.command('order', 'advance', orderNo, '--status', '4', ...dispatch[4]);
+    await pollNotices(driver);
+    await until(driver, rowStatus('已派车'), 'the open list read again');
   });
 
   it('turns the track green mark by mark as the operator advances it', async () => {
     await openDetail(driver, orderNo);
-    assert.deepEqual(await greenMarks(driver), [1, 2]);
-    const dispatch = {
-      4: ['--truck', '粤B12345', '--driver', '张师傅', '--driver-phone', '13900139000'],
-      5: ['--container-no', 'CSQU3054383', '--seal-no', 'SEAL01'],
-      8: ['--container-weight', '2200', '--net-weight', '15000', '--vgm', '17200'],
-    };
-    for (let status = 3; status <= 9; status += 1) {
+    assert.deepEqual(await greenMarks(driver), [1, 2, 3, 4]);
+    for (let status = 5; status <= 9; status += 1) {
       orders.server.command('order', 'advance', orderNo, '--status', String(status), ...(dispatch[status] ?? []));
       await openDetail(driver, orderNo);
       assert.deepEqual(await greenMarks(driver), Array.from({ length: status }, (v, i) => i + 1), `status ${status}`);

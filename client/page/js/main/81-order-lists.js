@@ -13,6 +13,10 @@ function preToOrderDetail(link, listKey) {
 	}
 }
 
+/* A detail opened shows its top once filled; the pane keeps the last order's scroll position, and
+   while the account panel is still hidden (a notice's click) it cannot be scrolled yet. */
+var detailOpensAtTop_ = false;
+
 function toOrderDetail(orderNo, listKey) {
 	$(".reriz_r_content_ul .reriz_r_content_li").hide();
 	$("#myzjhorderdetail").show();
@@ -23,6 +27,7 @@ function toOrderDetail(orderNo, listKey) {
 	$("#detail_exportXls").toggle(!fromOrderList);
 	$("#detail_process_div").toggle(fromOrderList);
 	$(".shield_scroll").show();
+	detailOpensAtTop_ = true;
 }
 
 /* The status track is hidden only for a detail opened from the statement list. */

@@ -96,6 +96,11 @@ function setOrderDetail(result, listKey) {
 	fillDetailAddresses_(detail.addresses);
 	fillDetailCharges_(detail.orderFee, order.remarkIncome);
 	fillDetailDocuments_(detail.attaches);
+	var pane = $("#myzjhorderdetail .detail_pane");
+	if (detailOpensAtTop_ && pane.is(":visible")) {
+		pane.scrollTop(0);
+		detailOpensAtTop_ = false;
+	}
 }
 
 /* A detail reply that fails (the order is gone or is not the company's): the detail keeps nothing

@@ -2,7 +2,9 @@
    told by a desktop notification within half a minute, also while the window is in the tray; a
    click brings the window up with that order's detail. The server remembers what each user has
    been told, so a change is told once, however often the client starts. Nothing is fetched
-   until the user has granted notifications: what the server hands over is not told again. */
+   until the user has granted notifications: what the server hands over is not told again.
+   A notice also reads again what shows the order's old status: its open detail (kept where the
+   user has scrolled it) or the open order list (on its page). */
 
 var orderNoticeMs_ = 30000;
 
@@ -13,7 +15,23 @@ function openOrderFromNotice_(orderNo) {
 	toOrderDetail(orderNo, "myzjhorderlist");
 }
 
+function refreshOpenOrder_(orderNo) {
+	if (!$("#reriz_content_ul").is(":visible")) {
+		return;
+	}
+	if (isRerizPageShown_("myzjhorderdetail")) {
+		if ($("#span_detail_orderNo").text() === String(orderNo)) {
+			var listKey = $("#detail_process_div").css("display") === "none" ? "myzjhaccountlist" : "myzjhorderlist";
+			ajax_("orderdetail", { id: listKey, params: "?" + queryParam_("orderNo", orderNo) });
+		}
+	} else if (isRerizPageShown_("myzjhorderlist")) {
+		getRerizList("myzjhorderlist");
+	}
+}
+
 function showOrderNotice_(notice) {
+	refreshOpenOrder_(notice.orderNo);
+
 	var notification = new Notification("订单 " + (checkNull(notice.so) ? notice.orderNo : notice.so) + " " + notice.statusName);
 	notification.onclick = function () {
 		window.focus();
