@@ -1,15 +1,25 @@
-// Start-up time and memory of the client: from starting the program to the page's load event
-// and to the start-up routine's home selection, and the resident memory of the client with its
-// web engine processes once the page has settled. Prints the median of several runs.
+// Start-up time and memory of the client beside a bare web engine showing a blank page (not a
+// test; prints figures). Runs the two in turn, RUNS times each, and prints medians: when the
+// window is shown, when the page asked for its last catalogue (the option lists and the terminal
+// catalogue, as the stand-in server behind a recording proxy on the client's platform address
+// receives them), and 4 s after the start the resident memory of the web process (all and its
+// own) and of all the program's processes; then the client's figures as multiples of the blank
+// page's.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import http from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const binDir = process.env.DRAYKO_BIN_DIR ?? fileURLToPath(new URL('../../build/bin', import.meta.url));
+const blankPage = process.env.BLANK_PAGE_BENCH ?? fileURLToPath(new URL('../../build/bench/client/blank_page_bench', import.meta.url));
+const platform = new URL(process.env.DRAYKO_TEST_HOST ?? 'http://127.0.0.1:8848');
 const runs = Number(process.env.RUNS ?? 5);
+const settle = 4000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const isCatalogue = (path) => path.startsWith('/assitantapi/') || path === '/api/get.all.terminal';
 
 function descendants(pid) {
   const children = new Map();
@@ -26,43 +36,128 @@ function descendants(pid) {
   return all;
 }
 
-// Resident memory in KiB: all of it, and the anonymous part (the rest is mostly the shared
-// libraries' code, shared with every other program using them).
-function memoryKiB(pids) {
-  const total = { rss: 0, anon: 0 };
-  for (const pid of pids) {
+// Resident memory in KiB of the web process (the one that holds the page): all of it and its
+// own (anonymous: the rest is mostly the libraries' code, shared with other programs); and all
+// of the program's processes together.
+function memoryKiB(root) {
+  const memory = { web: 0, webOwn: 0, all: 0 };
+  for (const pid of descendants(root)) {
     try {
       const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-      total.rss += Number(/VmRSS:\s+(\d+)/.exec(status)[1]);
-      total.anon += Number(/RssAnon:\s+(\d+)/.exec(status)[1]);
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(status)[1]);
+      memory.all += rss;
+      if (readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) {
+        memory.web += rss;
+        memory.webOwn += Number(/RssAnon:\s+(\d+)/.exec(status)[1]);
+      }
     } catch { /* gone */ }
   }
-  return total;
+  return memory;
 }
 
-function windowMapped() {
+function windowShown(title) {
   try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^驰港拖车助手$'], { encoding: 'utf8' }).trim() !== '';
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' }).trim() !== '';
   } catch {
     return false;
   }
 }
 
-const results = [];
-for (let run = 0; run < runs; run += 1) {
+// A proxy on the client's platform address in front of the stand-in server that notes when
+// each request arrives.
+async function startRecordingProxy(port) {
+  const arrivals = [];
+  const proxy = http.createServer((request, reply) => {
+    arrivals.push({ path: new URL(request.url, 'http://x').pathname, at: performance.now() });
+    const forward = http.request({ host: '127.0.0.1', port, path: request.url, method: request.method, headers: request.headers },
+      (answer) => {
+        reply.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(reply);
+      });
+    forward.on('error', () => reply.destroy());
+    request.pipe(forward);
+  });
+  await new Promise((resolve, reject) => proxy.once('error', reject).listen(Number(platform.port), platform.hostname, resolve));
+  return { arrivals, close: () => new Promise((r) => proxy.close(r)) };
+}
+
+async function serverPort() {
+  const probe = http.createServer();
+  await new Promise((r) => probe.listen(0, '127.0.0.1', r));
+  const { port } = probe.address();
+  await new Promise((r) => probe.close(r));
+  return port;
+}
+
+// The stand-in server on a port of its own.
+async function startServer() {
+  const port = await serverPort();
+  const data = mkdtempSync(join(tmpdir(), 'drayko-bench-server-'));
+  const child = spawn(join(binDir, 'platform-server'), ['--listen', `127.0.0.1:${port}`, '--data', data], { stdio: 'ignore' });
+  for (let attempt = 0; ; attempt += 1) {
+    try {
+      if ((await fetch(`http://127.0.0.1:${port}/api/get.user.session?callback=ready`)).ok) break;
+    } catch { /* not listening yet */ }
+    if (attempt > 100) throw new Error('platform-server did not start');
+    await sleep(100);
+  }
+  return {
+    port,
+    async stop() {
+      child.kill();
+      await new Promise((r) => child.once('exit', r));
+      rmSync(data, { recursive: true, force: true });
+    },
+  };
+}
+
+async function startOne(program, title, arrivals) {
   const home = mkdtempSync(join(tmpdir(), 'drayko-bench-'));
+  arrivals.length = 0;
   const started = performance.now();
-  const child = spawn(join(binDir, 'drayko.exe'), [], { env: { ...process.env, HOME: home }, stdio: 'ignore' });
-  while (!windowMapped()) await sleep(10);
-  const mapped = performance.now() - started;
-  await sleep(4000);
-  const memory = memoryKiB(descendants(child.pid));
+  const child = spawn(program, [], { env: { ...process.env, HOME: home }, stdio: 'ignore' });
+  while (!windowShown(title)) await sleep(5);
+  const shown = performance.now() - started;
+  await sleep(settle);
+  const memory = memoryKiB(child.pid);
+  const catalogues = arrivals.filter((arrival) => isCatalogue(arrival.path));
   child.kill();
   await new Promise((r) => child.once('exit', r));
   rmSync(home, { recursive: true, force: true });
-  results.push({ mapped, ...memory });
+  return { shown, lastCatalogue: catalogues.length ? Math.max(...catalogues.map((c) => c.at)) - started : NaN,
+    catalogues: catalogues.length, ...memory };
 }
-const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
-console.log(`runs: ${runs}`);
-console.log(`window shown after start: median ${median(results.map((r) => r.mapped)).toFixed(0)} ms`);
-console.log(`resident memory of the client and its web engine processes, 4 s after start: median ${(median(results.map((r) => r.rss)) / 1024).toFixed(1)} MiB, of which anonymous ${(median(results.map((r) => r.anon)) / 1024).toFixed(1)} MiB`);
+
+const server = await startServer();
+const proxy = await startRecordingProxy(server.port);
+const blank = [];
+const client = [];
+try {
+  for (let run = 0; run < runs; run += 1) {
+    blank.push(await startOne(blankPage, 'blank page', proxy.arrivals));
+    client.push(await startOne(join(binDir, 'drayko.exe'), '驰港拖车助手', proxy.arrivals));
+  }
+} finally {
+  await proxy.close();
+  await server.stop();
+}
+
+const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+const figures = (results) => ({
+  shown: median(results.map((r) => r.shown)),
+  lastCatalogue: median(results.map((r) => r.lastCatalogue)),
+  catalogues: median(results.map((r) => r.catalogues)),
+  web: median(results.map((r) => r.web)),
+  webOwn: median(results.map((r) => r.webOwn)),
+  all: median(results.map((r) => r.all)),
+});
+const b = figures(blank);
+const c = figures(client);
+console.log(`runs: ${runs} of each, medians`);
+console.log(`blank page: window shown ${b.shown.toFixed(0)} ms; ${settle / 1000} s after start, web process ${mib(b.web)} ` +
+  `(its own ${mib(b.webOwn)}), all its processes ${mib(b.all)}`);
+console.log(`client: window shown ${c.shown.toFixed(0)} ms, last of ${c.catalogues} catalogues asked ${c.lastCatalogue.toFixed(0)} ms; ` +
+  `${settle / 1000} s after start, web process ${mib(c.web)} (its own ${mib(c.webOwn)}), all its processes ${mib(c.all)}`);
+console.log(`client against the blank page: last catalogue asked ${(c.lastCatalogue / b.shown).toFixed(2)}x the window shown, ` +
+  `web process memory ${(c.web / b.web).toFixed(2)}x (its own ${(c.webOwn / b.webOwn).toFixed(2)}x), ` +
+  `window shown ${(c.shown / b.shown).toFixed(2)}x`);

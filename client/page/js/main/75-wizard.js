@@ -83,6 +83,7 @@ function bookveicle(link) {
 
 	$("#queryprice_sheld_div").show();
 	wizard.show();
+	needPart("pickers", setUpDateTimePickers_);
 }
 
 function closeneworder() {
@@ -252,6 +253,12 @@ function initPCDL(records) {
 /* ---- Saved-address search ---- */
 
 function setMagic(n) {
+	needPart("pickers", function () {
+		bindAddressSearch_(n);
+	});
+}
+
+function bindAddressSearch_(n) {
 	var field = $("#factoryName" + n);
 	if (!field.length || !field.autocomplete) {
 		return;
@@ -386,20 +393,30 @@ function checkBookingNumber_(field) {
 	}
 }
 
+/* The wizard's date-time fields get their pickers the first time the wizard opens; a field the
+   user is already in shows its picker at once. */
+var dateTimePickersSet_ = false;
+function setUpDateTimePickers_() {
+	if (dateTimePickersSet_ || !$.fn.datetimepicker) {
+		return;
+	}
+	dateTimePickersSet_ = true;
+	if ($.datetimepicker && $.datetimepicker.setLocale) {
+		$.datetimepicker.setLocale("ch");
+	}
+	var fields = $("#expectedPackingDate, #cyOpenDay, #siTime, #cyClosingTime");
+	fields.datetimepicker({
+		lang: "ch",
+		timepicker: true,
+		format: "Y-m-d H:i",
+		step: 60
+	});
+	fields.filter(document.activeElement).datetimepicker("show");
+}
+
 startupStep(60, function () {
 	if (!document.getElementById("queryprice_neworder")) {
 		return;
-	}
-	if ($.fn.datetimepicker) {
-		if ($.datetimepicker && $.datetimepicker.setLocale) {
-			$.datetimepicker.setLocale("ch");
-		}
-		$("#expectedPackingDate, #cyOpenDay, #siTime, #cyClosingTime").datetimepicker({
-			lang: "ch",
-			timepicker: true,
-			format: "Y-m-d H:i",
-			step: 60
-		});
 	}
 	$("#expectedPackingDate").on("change", function () {
 		if (this.value === packDateChecked_) {

@@ -26,6 +26,8 @@ function toRerizPage(pageKey) {
 	}
 	getIsOnline("reriz");
 	curOrder = null;
+	needPart("pickers", bindDateRanges_);
+	needPart("charts", r());
 	if (rerizListPages_.indexOf(pageKey) >= 0) {
 		enterRerizList_(pageKey);
 	} else {

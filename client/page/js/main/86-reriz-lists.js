@@ -292,7 +292,13 @@ function setRangeFields_(display, range) {
 	$("#" + searchFieldOf_(display.id) + "End").val(end);
 }
 
+/* The range filters get their widgets the first time the account centre is entered. */
+var dateRangesBound_ = false;
 function bindDateRanges_() {
+	if (dateRangesBound_ || !$.fn.daterangepicker) {
+		return;
+	}
+	dateRangesBound_ = true;
 	setDatepickerChinese_();
 	rerizDateRanges_.forEach(function (selector) {
 		var display = $(selector);
@@ -359,9 +365,4 @@ startupStep(70, function () {
 	$(".myzjhworkmatelist input[type='text'][id^='myzjhworkmatelist_vo_name']").on("click", function (event) {
 		setRoleReriz(this, event);
 	});
-	try {
-		bindDateRanges_();
-	} catch (e) {
-		// The lists work without their range filters.
-	}
 });

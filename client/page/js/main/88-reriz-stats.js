@@ -61,8 +61,10 @@ function showTerminalAndMonthData_(reply) {
 	statisticsAreas_.forEach(function (area) {
 		$("#" + area.field).text(terminal[area.field] == null ? 0 : terminal[area.field]);
 	});
-	drawTerminalPie_(terminal);
-	drawMonthArea_(data);
+	needPart("charts", function () {
+		drawTerminalPie_(terminal);
+		drawMonthArea_(data);
+	});
 }
 
 function drawTerminalPie_(terminal) {
