@@ -1,6 +1,7 @@
 #include "orders/OrderRoutes.h"
 
 #include "accounts/SessionRoutes.h"
+#include "http/Lists.h"
 #include "orders/OrderRecord.h"
 #include "orders/OrderStore.h"
 #include "store/EmbeddedFiles.h"
@@ -36,17 +37,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// LIKE treats % and _ as wildcards; typed text is matched literally.
-std::string LikePattern(const std::string& text) {
-  std::string pattern = "%";
-  for (const char c : text) {
-    if (c == '%' || c == '_' || c == '\\') {
-      pattern += '\\';
-    }
-    pattern += c;
-  }
-  return pattern + "%";
-}
 
 json SearchAddresses(Context& context, const accounts::User& user, const std::string& item) {
   json suggestions = json::array();
@@ -58,7 +48,7 @@ json SearchAddresses(Context& context, const accounts::User& user, const std::st
   auto statement = context.db.Prepare(
       "SELECT id, factory_name, factory_address FROM usual_addresses WHERE organisation_id = ?1 AND "
       "(factory_name LIKE ?2 ESCAPE '\\' OR factory_address LIKE ?2 ESCAPE '\\') ORDER BY updated_at DESC LIMIT ?3");
-  statement.BindAll(user.organisationId, LikePattern(text), static_cast<std::int64_t>(kSuggestions));
+  statement.BindAll(user.organisationId, ContainsPattern(text), static_cast<std::int64_t>(kSuggestions));
   while (statement.Step()) {
     const auto name = statement.Text(1);
     suggestions.push_back({{"id", statement.Int(0)},
