@@ -117,8 +117,14 @@ TEST_F(SmsCodesTest, OneSendPerNumberAMinuteAndDailyCapsPerNumberAndAddress) {
     ASSERT_EQ(m_codes->Send("register", kMobile, kAddress), SendOutcome::Sent) << i;
   }
   m_now += SmsCodes::kResendSeconds;
+  // The outbox keeps the messages of the last ten minutes; the refused send adds none to them.
+  const auto kept = m_outbox->List(kMobile).size();
   EXPECT_EQ(m_codes->Send("register", kMobile, kAddress), SendOutcome::DailyLimit);
-  EXPECT_EQ(m_outbox->List(kMobile).size(), static_cast<std::size_t>(SmsCodes::kDailyPerMobile));
+  EXPECT_EQ(m_outbox->List(kMobile).size(), kept);
+  auto sends = m_db->Prepare("SELECT COUNT(*) FROM sms_code_sends WHERE mobile = ?1");
+  sends.BindAll(std::string(kMobile));
+  ASSERT_TRUE(sends.Step());
+  EXPECT_EQ(sends.Int(0), SmsCodes::kDailyPerMobile);
 
   // The address has sent kDailyPerMobile; other numbers take it up to its own cap.
   int sent = SmsCodes::kDailyPerMobile;
@@ -141,6 +147,20 @@ TEST_F(SmsCodesTest, OneSendPerNumberAMinuteAndDailyCapsPerNumberAndAddress) {
   // A day after the first sends, the number may have codes again.
   m_now += 24 * 3600;
   EXPECT_EQ(m_codes->Send("register", kMobile, kAddress), SendOutcome::Sent);
+}
+
+TEST_F(SmsCodesTest, TheOutboxKeepsAMessageOnlyAsLongAsItsCodeLives) {
+  ASSERT_EQ(m_codes->Send("register", kMobile, kAddress), SendOutcome::Sent);
+  m_now += SmsCodes::kLifetimeSeconds - 1;
+  ASSERT_EQ(m_codes->Send("register", "13900001234", kAddress), SendOutcome::Sent);
+  EXPECT_EQ(m_outbox->List(std::nullopt).size(), 2u);
+  m_now += 1;
+  const auto kept = m_outbox->List(std::nullopt);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].mobile, "13900001234");
+  auto stored = m_db->Prepare("SELECT COUNT(*) FROM sms_outbox");
+  ASSERT_TRUE(stored.Step());
+  EXPECT_EQ(stored.Int(0), 1);
 }
 
 TEST_F(SmsCodesTest, ACountedSendSendsNothingButCountsTowardsTheLimits) {
