@@ -62,6 +62,8 @@ int CdraykoApp::InitInstance(int argc, char** argv) {
   // Opening the display takes the launcher's startup id out of the environment; a client that
   // shows its window for this start needs it to be let take the focus.
   const std::string startupId = StartupId();
+  // Classic scroll bars: an overlay indicator is painted over the page's own masks beside its panes.
+  g_setenv("GTK_OVERLAY_SCROLLING", "0", TRUE);
   const bool display = gtk_init_check(&argc, &argv);
   if (!display && !registration) {
     std::fprintf(stderr, "drayko.exe: cannot open the display; the client needs a graphical session\n");
