@@ -271,4 +271,32 @@ describe('profile, company, addresses and workmates', () => {
     assert.equal(await driver.executeScript("return $('.qp_confirm_div').is(':visible')"), false);
     await field.clear();
   });
+  it('lays the forms out without wrapped buttons, narrow boxes, white read-only fields or black stars', async () => {
+    await signInAs(driver, { mobile, password });
+    const layout = await driver.executeScript(`const box = (selector) => $(selector)[0].getBoundingClientRect();
+      const look = (selector) => { const style = getComputedStyle($(selector)[0]); return [style.backgroundColor, style.color]; };
+      toRerizPage('myzjhwalletlist');
+      const wallet = [box('#exportWalletXls_a').top, box('#myzjhwalletlist .reriz_filter_div a.reriz_btn_div').top];
+      toRerizPage('myzjhworkmatelist');
+      const email = $('#myzjhworkmatelist_vo_email').val('zhang.san@example-logistics.com')[0];
+      const emailFits = email.scrollWidth <= email.clientWidth;
+      const forms = {};
+      for (const page of ['myzjhmyinfolist', 'myzjhmodifypwdlist', 'myzjhwalletregistorglist']) {
+        toRerizPage(page);
+        forms[page] = { readOnly: look('#' + page + ' input[readonly]')[0],
+          stars: $('#' + page + ' em').map(function () { return look(this)[1]; }).get().filter((c, i, all) => all.indexOf(c) === i),
+          bareStars: $('#' + page + ' label').contents().add($('#' + page + ' label span').contents())
+            .filter(function () { return this.nodeType === 3 && this.nodeValue.indexOf('*') >= 0; }).length };
+      }
+      const lefts = $('#myzjhwalletregistorglist input[type="text"]').map(function () { return this.getBoundingClientRect().left; }).get();
+      return { wallet, emailFits, forms, bankLefts: lefts.filter((x, i, all) => all.indexOf(x) === i).length };`);
+    assert.equal(layout.wallet[0], layout.wallet[1], 'the export on the query button\'s line');
+    assert.equal(layout.emailFits, true);
+    assert.equal(layout.bankLefts, 1, 'the bank transfer\'s boxes start at one place');
+    for (const [page, form] of Object.entries(layout.forms)) {
+      assert.equal(form.readOnly, 'rgb(245, 245, 245)', page);
+      assert.deepEqual(form.stars, ['rgb(255, 77, 77)'], page);
+      assert.equal(form.bareStars, 0, `${page}: every star in its own red mark`);
+    }
+  });
 });
