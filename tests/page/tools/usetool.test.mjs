@@ -270,10 +270,13 @@ describe('port tools', () => {
     const cells = await driver.executeScript(`return ['dbid', 'LineId', 'Location', 'Vgm', 'ReleaseStatus', 'OutTime', 'CIQ']
       .map(function (name) { return $('#text_' + name).text(); })`);
     assert.deepEqual(cells, ['SCT', 'COS', '船上', '16480', '已放行', '2025-12-16 10:00', '2025-12-15 16:20']);
+    // A value longer than its cell is cut short on screen; its tooltip holds the whole of it.
+    assert.deepEqual(await driver.executeScript(`return $('#usetool_content_ul_sct td[id^="text_"]')
+      .filter(function () { return this.textContent !== this.title; }).map(function () { return this.id; }).get()`), []);
 
     await show('usetool_content_ul_sct');
     assert.deepEqual(await driver.executeScript(
-      "return [$('#NeedSearchNumber').val(), $('#usetool_content_ul_sct td[id^=\"text_\"]').filter(function () { return this.innerHTML !== ''; }).length]"),
+      "return [$('#NeedSearchNumber').val(), $('#usetool_content_ul_sct td[id^=\"text_\"]').filter(function () { return this.innerHTML !== '' || this.title !== ''; }).length]"),
     ['', 0]);
     await field.sendKeys('TGHU8765436');
     await driver.findElement(By.id('SearchBtnId')).click();

@@ -29,7 +29,7 @@ function afterPanelShown_(panelId) {
 			break;
 		case "usetool_content_ul_sct":
 			$("#NeedSearchNumber").val("");
-			$("#usetool_content_ul_sct td[id^='text_']").html("");
+			$("#usetool_content_ul_sct td[id^='text_']").html("").removeAttr("title");
 			$("span[id^='text_']").html("");
 			break;
 		case "usetool_content_ul_worldport":

@@ -11,7 +11,8 @@ function SearchBtnId(button) {
 
 /* Each field of the record goes into the cell text_<field> of the sub-panel, where there is one.
    The values come from the terminals' data and are put in as text: markup in them is shown, not
-   run, on the page that holds window.external. */
+   run, on the page that holds window.external. A cell cuts a long value short, so its tooltip
+   holds the whole. */
 function showTerminalRecord_(reply) {
 	if (!reply || reply.returnCode != 1 || !reply.result || typeof reply.result !== "object") {
 		return;
@@ -21,6 +22,7 @@ function showTerminalRecord_(reply) {
 		var cell = document.getElementById("text_" + field);
 		if (cell && panel.contains(cell)) {
 			cell.textContent = value == null ? "" : String(value);
+			cell.title = cell.textContent;
 		}
 	});
 }
