@@ -1,5 +1,7 @@
 # Writes a C++ source that holds the named files as raw string literals.
-# Arguments: BASE (folder), FILES (relative paths joined by "|"), OUTPUT (the .cpp to write).
+# Arguments: BASE (folder), FILES (relative paths joined by "|"), OUTPUT (the .cpp to write), and
+# BINARIES: files that are no text (fonts), each "name=absolute path", joined by "|", written as
+# byte escapes.
 string(REPLACE "|" ";" files "${FILES}")
 set(delimiter "drayko_embed")
 set(literals "")
@@ -13,6 +15,18 @@ foreach(file IN LISTS files)
   endif()
   string(APPEND literals "constexpr char kFile${index}[] = R\"${delimiter}(${text})${delimiter}\";\n")
   string(APPEND table "    {\"${file}\", std::string_view(kFile${index}, sizeof(kFile${index}) - 1)},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(REPLACE "|" ";" binaries "${BINARIES}")
+foreach(binary IN LISTS binaries)
+  string(FIND "${binary}" "=" split)
+  string(SUBSTRING "${binary}" 0 ${split} name)
+  math(EXPR split "${split} + 1")
+  string(SUBSTRING "${binary}" ${split} -1 path)
+  file(READ "${path}" bytes HEX)
+  string(REGEX REPLACE "(..)" "\\\\x\\1" bytes "${bytes}")
+  string(APPEND literals "constexpr char kFile${index}[] = \"${bytes}\";\n")
+  string(APPEND table "    {\"${name}\", std::string_view(kFile${index}, sizeof(kFile${index}) - 1)},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 set(source "// Generated from the server's data files; edit those, not this.

@@ -11,6 +11,7 @@ namespace server::routes {
 namespace {
 
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
+constexpr const char* kServiceTelMark = "@SERVICE_TEL@";
 constexpr std::size_t kMaxEventField = 256;
 
 // The tracking frame sends one event as JSON: category, action, opt_label, opt_value.
@@ -42,12 +43,33 @@ void RecordEvent(Context& context, const std::string& client, const std::string&
   analytics::RecordEvent(context.db, {token, category, action, label, value}, client, context.clock());
 }
 
+// The demo platform's stand-ins for the outside services the page names by address: the icon
+// font, the chat page and the share widget's script. Each is served as it is carried.
+void ServeFile(http::Router& router, const std::string& path, const char* file, const char* type) {
+  router.Page(path, [file, type](http::Call& call) {
+    call.Response().set_header("Cache-Control", "max-age=86400");
+    // Fonts are fetched in CORS mode, and the page comes from the program's own resources.
+    call.Response().set_header("Access-Control-Allow-Origin", "*");
+    call.Response().set_content(std::string(*EmbeddedFile(file)), type);
+  });
+}
+
+std::string ChatPage() {
+  std::string page(*EmbeddedFile("www/chat.htm"));
+  page.replace(page.find(kServiceTelMark), std::string_view(kServiceTelMark).size(), DRAYKO_SERVICE_TEL);
+  return page;
+}
+
 }  // namespace
 
 void RegisterPageRoutes(http::Router& router, Context& context) {
   router.Page("/zs1/homepc.htm", [](http::Call& call) {
     call.Response().set_content(std::string(*EmbeddedFile("www/homepc.htm")), kHtmlType);
   });
+  ServeFile(router, "/iconfont/iconfont.css", "www/iconfont/iconfont.css", "text/css; charset=utf-8");
+  ServeFile(router, "/iconfont/bootstrap-icons.woff2", "www/iconfont/bootstrap-icons.woff2", "font/woff2");
+  ServeFile(router, "/share/share.js", "www/share.js", "application/javascript; charset=utf-8");
+  router.Page("/zs1/chat.htm", [page = ChatPage()](http::Call& call) { call.Response().set_content(page, kHtmlType); });
   router.Page("/zs1/zs_tj.htm", [&context](http::Call& call) {
     RecordEvent(context, call.Request().remote_addr, call.Param("token"), call.Param("obj"));
     call.Response().set_header("Cache-Control", "no-store");
