@@ -289,7 +289,11 @@ describe('profile, company, addresses and workmates', () => {
             .filter(function () { return this.nodeType === 3 && this.nodeValue.indexOf('*') >= 0; }).length };
       }
       const lefts = $('#myzjhwalletregistorglist input[type="text"]').map(function () { return this.getBoundingClientRect().left; }).get();
-      return { wallet, emailFits, forms, bankLefts: lefts.filter((x, i, all) => all.indexOf(x) === i).length };`);
+      toRerizPage('myzjhuseaddresslist');
+      const address = $('#myzjhuseaddresslist .rz_address_form input[type="text"]').map(function () {
+        return Math.round(this.getBoundingClientRect().left); }).get();
+      return { wallet, emailFits, forms, bankLefts: lefts.filter((x, i, all) => all.indexOf(x) === i).length, address };`);
+    assert.deepEqual(layout.address.slice(3), [...layout.address.slice(0, 3), layout.address[0]], 'the address boxes in three columns');
     assert.equal(layout.wallet[0], layout.wallet[1], 'the export on the query button\'s line');
     assert.equal(layout.emailFits, true);
     assert.equal(layout.bankLefts, 1, 'the bank transfer\'s boxes start at one place');
