@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libsqlite3-dev libsodium-dev
   libcpp-httplib-dev libboost-dev nlohmann-json3-dev libgtest-dev libicu-dev
   libxlsxwriter-dev zlib1g-dev libqrencode-dev libjemalloc-dev
-  librsvg2-bin imagemagick fonts-wqy-microhei
+  librsvg2-bin imagemagick fonts-wqy-microhei fonts-noto-color-emoji
   xvfb xauth xdotool trayer openbox wmctrl x11-utils dbus-daemon dbus-x11 libglib2.0-bin curl xclip weston
   sqlite3
   openssl

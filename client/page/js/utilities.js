@@ -11,6 +11,16 @@ function checkNull(value) {
 	return value == null || String(value).trim() === "";
 }
 
+/* Texts are counted and cut by characters, never by UTF-16 units: a name or remark holding an
+   emoji (two units) must not lose half of it at the cut. */
+function charLength(text) {
+	return Array.from(String(text)).length;
+}
+
+function cutChars(text, count) {
+	return Array.from(String(text)).slice(0, count).join("");
+}
+
 function checkMobile(text) {
 	return /^1[34587]\d{9}$/.test(text);
 }

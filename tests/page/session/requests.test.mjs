@@ -193,4 +193,15 @@ describe('server access layer', () => {
       'return arguments[0].map(([expression]) => (0, eval)("(" + expression + ")"));', validatorCases);
     assert.deepEqual(answers, validatorCases.map(([, expected]) => expected));
   });
+
+  // An emoji is two UTF-16 units: the cuts count characters and keep it whole.
+  test('the page\'s cuts keep an emoji whole: display names, list contents, evaluation remarks', async () => {
+    assert.deepEqual(await driver.executeScript(`
+      const area = document.createElement('textarea');
+      area.value = '好'.repeat(499) + '😀😀';
+      cutEvaluateRemark_(area);
+      return [shortUserName_('演示用户😀名'), shortUserName_('演示用户😀'), normaliseRerizRow_({ content: '一'.repeat(21) + '😀😀😀😀😀' }).content,
+        area.value.slice(-3), Array.from(area.value).length];`),
+    ['演示用户😀...', '演示用户😀', `${'一'.repeat(21)}😀...`, '好😀', 500]);
+  });
 });

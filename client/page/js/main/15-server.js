@@ -262,7 +262,7 @@ function shortUserName_(name) {
 		return name;
 	}
 	name = String(name);
-	return name.length > 5 ? name.substring(0, 5) + "..." : name;
+	return charLength(name) > 5 ? cutChars(name, 5) + "..." : name;
 }
 
 function setUserSession(reply, context) {

@@ -15,7 +15,7 @@ function fillDetailFields_(order) {
 		if (value == null || value === "") {
 			value = "";
 		} else if (isDetailTimeField_(this.id)) {
-			value = String(value).substring(0, 16);
+			value = cutChars(value, 16);
 		}
 		$(this).val(String(value));
 	});
@@ -30,7 +30,7 @@ function fillDetailTrack_(transfers) {
 	}
 	$.each(transfers || [], function (i, transfer) {
 		$("#myzjhorderdetail .status_image_" + transfer.status).attr("src", green);
-		$("#myzjhorderdetail .status_time_" + transfer.status).text(String(transfer.transferDate || "").substring(0, 16));
+		$("#myzjhorderdetail .status_time_" + transfer.status).text(cutChars(transfer.transferDate || "", 16));
 	});
 }
 

@@ -35,8 +35,8 @@ function setEvaluateComent(tag) {
 }
 
 function cutEvaluateRemark_(area) {
-	if (area.value.length > 500) {
-		area.value = area.value.substring(0, 500);
+	if (charLength(area.value) > 500) {
+		area.value = cutChars(area.value, 500);
 	}
 }
 
@@ -50,7 +50,7 @@ function saveEvaluate(button) {
 	if (remark.indexOf(evaluatePlaceholder_) >= 0) {
 		remark = "";
 	}
-	if (remark.length > 500) {
+	if (charLength(remark) > 500) {
 		disMsg2("评价长度不能超过 500", button, 1500);
 		return;
 	}

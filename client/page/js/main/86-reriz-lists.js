@@ -90,15 +90,15 @@ function normaliseRerizRow_(record) {
 			record.balance = cut[1];
 		}
 	}
-	if (record.content != null && String(record.content).length > 25) {
-		record.content = String(record.content).substring(0, 22) + "...";
+	if (record.content != null && charLength(record.content) > 25) {
+		record.content = cutChars(record.content, 22) + "...";
 	}
 	if (record.hasOwnProperty("verification")) {
 		record.verification = record.verification == 2 ? "已结算" : "未结算";
 	}
 	["createDate", "expectedPackingDate", "bonusDate"].forEach(function (field) {
 		if (record[field] != null) {
-			record[field] = String(record[field]).substring(0, 16);
+			record[field] = cutChars(record[field], 16);
 		}
 	});
 	return record;
