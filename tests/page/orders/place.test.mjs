@@ -139,6 +139,17 @@ describe('placing an order', () => {
     await name.sendKeys('电子');
     await until(driver, "return $('.ui-autocomplete .ui-menu-item:visible').length === 1", 'suggestion', 5000);
     assert.equal(await driver.executeScript("return $('.ui-autocomplete .ui-menu-item').text()"), '福田电子厂 深南大道1号');
+    // Many saved addresses still list inside the window.
+    const many = await driver.executeScript(`const field = $('#factoryName1'); const source = field.autocomplete('option', 'source');
+      field.autocomplete('option', 'source', Array.from({ length: 40 }, (_, i) => ({ id: 'x' + i, label: '仓库' + i + ' 一条很长很长的街道名称' + i + '号' })));
+      field.autocomplete('search', '仓库');
+      const list = $('.ui-autocomplete:visible').get(0); const box = list.getBoundingClientRect();
+      const seen = { top: box.top, bottom: box.bottom, left: box.left, right: box.right, width: innerWidth, height: innerHeight };
+      field.autocomplete('close'); field.autocomplete('option', 'source', source);
+      return seen;`);
+    assert.ok(many.top >= 0 && many.bottom <= many.height && many.left >= 0 && many.right <= many.width, JSON.stringify(many));
+    await driver.executeScript("$('#factoryName1').autocomplete('search', '电子')");
+    await until(driver, "return $('.ui-autocomplete .ui-menu-item:visible').length === 1", 'suggestion again', 5000);
     await driver.findElement(By.css('.ui-autocomplete .ui-menu-item-wrapper')).click();
     await until(driver, "return $('#contactMobile1').val() === '13900001111'", 'saved address taken', 5000);
     const saved = query(orders.server, 'SELECT id FROM usual_addresses')[0].id;

@@ -266,6 +266,10 @@ function bindAddressSearch_(n) {
 	var cache = addressSearchCache_[n] = {};
 	field.autocomplete({
 		minLength: 1,
+		// The window is fixed in size: a list that would run past its bottom opens above the
+		// field, and one wider than the room to the right is moved in (the style sheet bounds
+		// its height).
+		position: { my: "left top", at: "left bottom", collision: "flipfit" },
 		source: function (request, response) {
 			var term = $.trim(request.term);
 			if (Object.prototype.hasOwnProperty.call(cache, term)) {
