@@ -47,4 +47,13 @@ describe('the keyboard', () => {
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     assert.equal(await driver.executeScript("return $('#queryprice_gangzafei').is(':visible')"), false);
   });
+
+  it('Enter in a port tool\'s query field runs that tool\'s query', async () => {
+    await driver.executeScript(`window.__queried = [];
+      window.SearchBtnId = () => window.__queried.push('sct');
+      $('.about_content_ul').hide(); $('#usetool_content_ul_sct').show();
+      document.getElementById('NeedSearchNumber').focus();`);
+    await driver.actions().sendKeys('CSQU3054383', Key.ENTER).perform();
+    assert.deepEqual(await driver.executeScript('return window.__queried'), ['sct']);
+  });
 });
