@@ -23,3 +23,24 @@ function(drayko_sanitize target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
+
+# Debian's hardening flags on everything we build (stack protector, _FORTIFY_SOURCE, format
+# checks, read-only relocations bound at start), as dpkg-buildflags gives them with every
+# hardening feature on; its optimisation and debug flags are left to the build type.
+# _FORTIFY_SOURCE needs an optimising build, so a Debug build goes without it.
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+if(DPKG_BUILDFLAGS)
+  function(drayko_buildflags var name)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${DPKG_BUILDFLAGS} --get ${name}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    list(FILTER flags EXCLUDE REGEX "^(-g|-O.*|-ffile-prefix-map=.*)$")
+    set(${var} ${flags} PARENT_SCOPE)
+  endfunction()
+  drayko_buildflags(hardening_cppflags CPPFLAGS)
+  drayko_buildflags(hardening_cxxflags CXXFLAGS)
+  drayko_buildflags(hardening_ldflags LDFLAGS)
+  add_compile_options(${hardening_cxxflags} "$<$<NOT:$<CONFIG:Debug>>:${hardening_cppflags}>")
+  add_link_options(${hardening_ldflags})
+endif()

@@ -9,3 +9,10 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_PACKAGE_FILE_NAME drayko-${CPACK_PACKAGE_VERSION}-user)
 endif()
+
+# The packages' time stamps: the release date of the newest changelog entry, as
+# dpkg-buildpackage sets it, unless the one who packs sets SOURCE_DATE_EPOCH. The same build
+# then gives the same package files.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_DRAYKO_RELEASE_EPOCH})
+endif()
