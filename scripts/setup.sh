@@ -15,7 +15,7 @@ packages=(
   sqlite3
   openssl
   nginx wrk
-  dpkg-dev file desktop-file-utils appstream systemd
+  dpkg-dev file desktop-file-utils appstream systemd lintian patchelf
 )
 # A command that needs more than the build and the tests (the fuzzing command's clang) names it.
 packages+=("$@")
