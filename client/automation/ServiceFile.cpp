@@ -3,7 +3,9 @@
 #include "Paths.h"
 #include "TypeLibrary.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <gio/gio.h>
 #include <string_view>
 #include <system_error>
@@ -44,6 +46,26 @@ std::string ServiceFileText(const std::filesystem::path& executable) {
   return std::string("[D-BUS Service]\nName=") + kProgId + "\nExec=" + exec + " -Embedding\n";
 }
 
+std::filesystem::path SystemServiceProgram() {
+  // The XDG default when the variable is unset or empty; the bus reads the same folders.
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  const std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share/:/usr/share/";
+  const std::string name = std::string(kProgId) + ".service";
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(':', start), list.size());
+    const std::filesystem::path dir = list.substr(start, end - start);
+    start = end + 1;
+    if (dir.is_relative()) continue;  // the XDG rules ignore relative folders
+    g_autoptr(GKeyFile) entry = g_key_file_new();
+    if (!g_key_file_load_from_file(entry, (dir / "dbus-1" / "services" / name).c_str(), G_KEY_FILE_NONE, nullptr)) continue;
+    g_autofree gchar* exec = g_key_file_get_string(entry, "D-BUS Service", "Exec", nullptr);
+    g_auto(GStrv) argv = nullptr;
+    if (exec != nullptr && g_shell_parse_argv(exec, nullptr, &argv, nullptr)) return argv[0];
+    return {};  // the first file found is the one the bus uses
+  }
+  return {};
+}
+
 FileChange WriteServiceFile(const std::filesystem::path& executable) {
   // A line break cannot be written into the one line of the entry.
   if (executable.native().find_first_of("\r\n") != std::string::npos) return FileChange::Failed;
@@ -51,10 +73,14 @@ FileChange WriteServiceFile(const std::filesystem::path& executable) {
   const std::string text = ServiceFileText(executable);
   g_autofree gchar* current = nullptr;
   gsize length = 0;
-  if (g_file_get_contents(file.c_str(), &current, &length, nullptr) &&
-      std::string_view(current, length) == text) {
-    return FileChange::Unchanged;
+  const bool ours = g_file_get_contents(file.c_str(), &current, &length, nullptr) &&
+                    std::string_view(current, length) == text;
+  const std::filesystem::path system = SystemServiceProgram();
+  std::error_code same_error;
+  if (!system.empty() && (system == executable || std::filesystem::equivalent(system, executable, same_error))) {
+    return ours ? RemoveServiceFile() : FileChange::Unchanged;
   }
+  if (ours) return FileChange::Unchanged;
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   // Written aside and renamed, so the bus never reads half a file.

@@ -14,8 +14,14 @@ std::string ServiceFileText(const std::filesystem::path& executable);
 
 enum class FileChange { Unchanged, Changed, Failed };
 
+// The program that a system-wide service file of "drayko.Application" starts (in the session
+// bus's folders under $XDG_DATA_DIRS, as a package installs it), or an empty path.
+std::filesystem::path SystemServiceProgram();
+
 // Writes the service file for `executable` unless it already holds exactly that text, so that
-// every start does not touch it.
+// every start does not touch it. When a system-wide service file starts the same program, no
+// per-user file is needed: none is written, and one this program wrote earlier is removed, so
+// that it does not outlive the package and shadow the system-wide file.
 FileChange WriteServiceFile(const std::filesystem::path& executable);
 FileChange RemoveServiceFile();
 

@@ -261,6 +261,15 @@ describe('packages', () => {
     for (const program of programsIn(root)) assert.equal(appendedSignature(program, join(pki, 'ca.pem'), work), null, program);
   });
 
+  test('a packager\'s build without the tests configures without GoogleTest', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'drayko-packager-'));
+    cleanup.push(dir);
+    check('cmake', ['-S', process.env.DRAYKO_SOURCE_DIR, '-B', dir, '-DCMAKE_BUILD_TYPE=Release', '-DBUILD_TESTING=OFF',
+      '-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON']);
+    assert.ok(!existsSync(join(dir, 'tests')), 'the tests were configured');
+    assert.ok(existsSync(join(dir, 'CPackConfig.cmake')));
+  });
+
   test('the same build packs into the same package files', () => {
     const again = pack('DEB;TGZ');
     cleanup.push(again);

@@ -31,6 +31,7 @@ class ServiceFileTest : public ::testing::Test {
   }
   void TearDown() override {
     ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
     ::setenv("HOME", m_home.c_str(), 1);
     fs::remove_all(m_dir);
   }
@@ -75,6 +76,37 @@ TEST_F(ServiceFileTest, WritesOnlyWhenTheTextDiffers) {
   EXPECT_EQ(WriteServiceFile("/srv/other/drayko.exe"), FileChange::Changed);
   EXPECT_EQ(ReadFile(file), ServiceFileText("/srv/other/drayko.exe"));
   EXPECT_NE(fs::last_write_time(file), past);
+}
+
+TEST_F(ServiceFileTest, NoPerUserFileWhenTheSystemWideOneStartsTheSameProgram) {
+  // As the Debian package installs it, in the second of two system folders.
+  const fs::path system = m_dir / "system";
+  fs::create_directories(system / "dbus-1/services");
+  std::ofstream(system / "dbus-1/services/drayko.Application.service")
+      << "[D-BUS Service]\nName=drayko.Application\nExec=/usr/lib/drayko/drayko.exe -Embedding\n";
+  ::setenv("XDG_DATA_DIRS", ("relative:" + (m_dir / "empty").string() + ":" + system.string()).c_str(), 1);
+  EXPECT_EQ(SystemServiceProgram(), "/usr/lib/drayko/drayko.exe");
+
+  struct Case {
+    const char* executable;
+    bool perUserBefore;  // a per-user file this program wrote, as before the package was known
+    FileChange change;
+    bool perUserAfter;
+  } cases[] = {
+      {"/usr/lib/drayko/drayko.exe", false, FileChange::Unchanged, false},
+      {"/usr/lib/drayko/drayko.exe", true, FileChange::Changed, false},
+      // A per-user install beside the package registers itself, shadowing the package's.
+      {"/home/a/.local/share/drayko-client/drayko.exe", false, FileChange::Changed, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(ServiceFilePath());
+    if (c.perUserBefore) {
+      fs::create_directories(ServiceFilePath().parent_path());
+      std::ofstream(ServiceFilePath()) << ServiceFileText(c.executable);
+    }
+    EXPECT_EQ(WriteServiceFile(c.executable), c.change) << c.executable;
+    EXPECT_EQ(fs::exists(ServiceFilePath()), c.perUserAfter) << c.executable;
+  }
 }
 
 TEST_F(ServiceFileTest, RemovalSaysWhetherThereWasAFile) {
