@@ -5,7 +5,6 @@ set(DRAYKO_SERVICE_TEL "400-860-0755" CACHE STRING "Customer-service telephone n
 set(DRAYKO_CHAT_URL "http://127.0.0.1:8848/zs1/chat.htm" CACHE STRING "Online-chat address opened by the title block")
 set(DRAYKO_ICONFONT_URL "http://127.0.0.1:8848/iconfont/iconfont.css" CACHE STRING "Icon-font style sheet of the page")
 set(DRAYKO_UPDATE_URL "http://127.0.0.1:8848/update/update.ini" CACHE STRING "Address of the updater's version file")
-set(DRAYKO_FRAME_SITES "" CACHE STRING "Further outside sites (scheme://host[:port], separated by ;) that the page's frames may show")
 # The bank account the recharge page names for transfers, and the share widget of the invitation
 # page (its script address and the platform's account there): a deployment sets its own. The
 # default script address is a path of the stand-in server that holds no widget, so the page never
@@ -17,28 +16,23 @@ set(DRAYKO_SHARE_SCRIPT_URL "${DRAYKO_HOST}/share/share.js" CACHE STRING "Script
 set(DRAYKO_SHARE_ACCOUNT_ID "drayko" CACHE STRING "The platform's account id at the share widget's provider")
 
 # Outside sites of the port tools (scheme://host[:port], no path; the page appends its pages).
-# The defaults are placeholders under the reserved .example names and documentation addresses:
-# a deployment sets the real sites.
-set(DRAYKO_SITE_TRACKING "http://tracking.example" CACHE STRING "Logistics tracking service: sea, terminal, customs and air tracking, port areas")
+# The defaults are stand-ins on loopback addresses of their own, one per site, where nothing
+# answers outside the tests (which serve their stand-in sites there): a deployment sets the real
+# sites. Each names its port, so that no site's host is a part of another's.
+set(DRAYKO_SITE_TRACKING "http://127.0.0.2:8849" CACHE STRING "Logistics tracking service: sea, terminal, customs and air tracking, port areas")
 set(DRAYKO_TRACKING_SEA_ID "drayko-sea" CACHE STRING "The platform's account id (companyid) at the tracking service for its sea page")
 set(DRAYKO_TRACKING_ID "drayko" CACHE STRING "The platform's account id (companyid) at the tracking service for its terminal, customs and air pages")
-set(DRAYKO_SITE_HSCODE "http://hscode.example" CACHE STRING "HS tariff-code lookup site")
-set(DRAYKO_SITE_SCHEDULE "https://schedule.example" CACHE STRING "Carriers' sailing-schedule search")
-set(DRAYKO_SITE_TRADE "http://trade.example" CACHE STRING "Foreign-trade practice portal")
-set(DRAYKO_SITE_CREDIT "http://credit.example" CACHE STRING "Enterprise credit information publicity system")
-set(DRAYKO_SITE_PARCEL "https://parcel.example" CACHE STRING "Express-parcel tracking site")
-set(DRAYKO_SITE_VIOLATION "http://violation.example" CACHE STRING "Vehicle traffic-violation query site")
-set(DRAYKO_SITE_PROVINCIAL_VIOLATION "http://192.0.2.10" CACHE STRING "Provincial traffic-violation query site")
-set(DRAYKO_SITE_YICT "http://yict.example" CACHE STRING "YICT container terminal's public query site (opened in the desktop browser)")
-set(DRAYKO_SITE_DCB "http://dcb.example" CACHE STRING "DCB container terminal's public container information site")
-set(DRAYKO_SITE_EDI "http://edi.example" CACHE STRING "Port EDI service (customs trip confirmation)")
-set(DRAYKO_SITE_SHIPTRACK "http://shiptrack.example" CACHE STRING "Ship-positioning site")
-set(DRAYKO_SITE_QUOTES "http://quotes.example" CACHE STRING "Financial portal's foreign-exchange quotes")
-set(DRAYKO_SITE_TRADEMARK "http://192.0.2.20" CACHE STRING "Trademark search service")
-set(DRAYKO_SITE_BOOKING "https://booking.example:8443" CACHE STRING "Carrier's booking lookup (home panel)")
-# The port tools' sites that the page shows in its frames (all but the YICT site, which opens in
-# the desktop browser).
-set(DRAYKO_TOOL_FRAME_SITES ${DRAYKO_SITE_TRACKING} ${DRAYKO_SITE_HSCODE} ${DRAYKO_SITE_SCHEDULE} ${DRAYKO_SITE_TRADE}
-    ${DRAYKO_SITE_CREDIT} ${DRAYKO_SITE_PARCEL} ${DRAYKO_SITE_VIOLATION} ${DRAYKO_SITE_PROVINCIAL_VIOLATION}
-    ${DRAYKO_SITE_DCB} ${DRAYKO_SITE_EDI} ${DRAYKO_SITE_SHIPTRACK} ${DRAYKO_SITE_QUOTES} ${DRAYKO_SITE_TRADEMARK}
-    ${DRAYKO_SITE_BOOKING})
+set(DRAYKO_SITE_HSCODE "http://127.0.0.3:8849" CACHE STRING "HS tariff-code lookup site")
+set(DRAYKO_SITE_SCHEDULE "https://127.0.0.4:8849" CACHE STRING "Carriers' sailing-schedule search")
+set(DRAYKO_SITE_TRADE "http://127.0.0.5:8849" CACHE STRING "Foreign-trade practice portal")
+set(DRAYKO_SITE_CREDIT "http://127.0.0.6:8849" CACHE STRING "Enterprise credit information publicity system")
+set(DRAYKO_SITE_PARCEL "https://127.0.0.7:8849" CACHE STRING "Express-parcel tracking site")
+set(DRAYKO_SITE_VIOLATION "http://127.0.0.8:8849" CACHE STRING "Vehicle traffic-violation query site")
+set(DRAYKO_SITE_PROVINCIAL_VIOLATION "http://127.0.0.9:8849" CACHE STRING "Provincial traffic-violation query site")
+set(DRAYKO_SITE_YICT "http://127.0.0.10:8849" CACHE STRING "YICT container terminal's public query site (opened in the desktop browser)")
+set(DRAYKO_SITE_DCB "http://127.0.0.11:8849" CACHE STRING "DCB container terminal's public container information site")
+set(DRAYKO_SITE_EDI "http://127.0.0.12:8849" CACHE STRING "Port EDI service (customs trip confirmation)")
+set(DRAYKO_SITE_SHIPTRACK "http://127.0.0.13:8849" CACHE STRING "Ship-positioning site")
+set(DRAYKO_SITE_QUOTES "http://127.0.0.14:8849" CACHE STRING "Financial portal's foreign-exchange quotes")
+set(DRAYKO_SITE_TRADEMARK "http://127.0.0.15:8849" CACHE STRING "Trademark search service")
+set(DRAYKO_SITE_BOOKING "https://127.0.0.16:8443" CACHE STRING "Carrier's booking lookup (home panel)")

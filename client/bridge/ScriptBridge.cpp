@@ -33,7 +33,8 @@ std::string BuildPageCall(std::string_view function, std::string_view text) {
   return std::string(function) + "(" + ScriptStringLiteral(text) + ");";
 }
 
-void TestFun(std::string_view value, std::string_view command, const RunPageScript& runScript) {
+void TestFun(std::string_view value, std::string_view command, const RunPageScript& runScript,
+             const SendToWindow& sendToWindow) {
   using namespace settings;
   if (command == "setLoginId") {
     Write(kUserSection, kNameKey, value);
@@ -45,6 +46,8 @@ void TestFun(std::string_view value, std::string_view command, const RunPageScri
     runScript(BuildPageCall("getZjhautologin", Read(kUserSection, kAutoLoginKey, "")));
   } else if (command == "setCurrentTopLi") {
     runScript(BuildPageCall("setCurrentTopLi", value));
+  } else if (command == kOutsideFrameCommand) {
+    sendToWindow(value);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace drayko::client {
 
@@ -24,7 +25,7 @@ std::filesystem::path DownloadFolder() {
   return std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
-Downloads::Downloads(WebKitWebContext* context) : m_context(context) {
+Downloads::Downloads(WebKitWebContext* context, Accept accept) : m_context(context), m_accept(std::move(accept)) {
   g_signal_connect(context, "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
                      static_cast<Downloads*>(self)->OnStarted(download);
@@ -34,6 +35,10 @@ Downloads::Downloads(WebKitWebContext* context) : m_context(context) {
 Downloads::~Downloads() { g_signal_handlers_disconnect_by_data(m_context, this); }
 
 void Downloads::OnStarted(WebKitDownload* download) {
+  if (m_accept && !m_accept(download)) {
+    webkit_download_cancel(download);
+    return;
+  }
   auto* transfer = new Transfer{this, {}, {}};
   // The transfer lives as long as the download object.
   g_object_set_data_full(G_OBJECT(download), "drayko-transfer", transfer,

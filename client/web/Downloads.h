@@ -6,6 +6,7 @@
 #include "DownloadNotifier.h"
 
 #include <filesystem>
+#include <functional>
 #include <webkit2/webkit2.h>
 
 namespace drayko::client {
@@ -15,7 +16,10 @@ std::filesystem::path DownloadFolder();
 
 class Downloads {
  public:
-  explicit Downloads(WebKitWebContext* context);
+  // Decides whether a download the engine starts may go on; a refused one is cancelled unseen.
+  using Accept = std::function<bool(WebKitDownload* download)>;
+
+  explicit Downloads(WebKitWebContext* context, Accept accept = {});
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -29,6 +33,7 @@ class Downloads {
   static void OnFinished(WebKitDownload* download, Transfer* transfer);
 
   WebKitWebContext* m_context;
+  Accept m_accept;
   DownloadNotifier m_notifier;
 };
 

@@ -2,7 +2,6 @@
 
 #include "ResourceScheme.h"
 
-#include <algorithm>
 #include <glib.h>
 #include <memory>
 
@@ -22,6 +21,8 @@ std::string Lower(const char* text) {
   g_autofree char* lower = g_ascii_strdown(text, -1);
   return lower;
 }
+
+bool IsBlank(std::string_view uri) { return uri == "about:blank" || uri == "about:srcdoc"; }
 
 bool IsWeb(std::string_view uri) {
   const UriPtr parsed = Parse(uri);
@@ -55,24 +56,8 @@ std::string AddressForLog(std::string_view uri) {
   return text + g_uri_get_path(parsed.get());
 }
 
-std::vector<std::string> SiteList(std::string_view spaceSeparated) {
-  std::vector<std::string> sites;
-  std::size_t start = 0;
-  while (start < spaceSeparated.size()) {
-    const std::size_t end = std::min(spaceSeparated.find(' ', start), spaceSeparated.size());
-    if (end > start) sites.emplace_back(spaceSeparated.substr(start, end - start));
-    start = end + 1;
-  }
-  return sites;
-}
-
-SitePolicy::SitePolicy(std::string_view platform, const std::vector<std::string>& frameSites,
-                       std::string pageUri)
-    : m_platform(OriginOf(platform)), m_pageUri(std::move(pageUri)) {
-  for (const std::string& site : frameSites) {
-    if (auto origin = OriginOf(site)) m_frameSites.push_back(std::move(*origin));
-  }
-}
+SitePolicy::SitePolicy(std::string_view platform, std::string pageUri)
+    : m_platform(OriginOf(platform)), m_pageUri(std::move(pageUri)) {}
 
 bool SitePolicy::IsPlatform(std::string_view uri) const {
   const auto origin = OriginOf(uri);
@@ -85,26 +70,22 @@ bool SitePolicy::IsPage(std::string_view uri) const {
   return ref && page && ref->type == page->type && ref->id == page->id;
 }
 
-bool SitePolicy::IsFrameSite(std::string_view uri) const {
-  const auto origin = OriginOf(uri);
-  return origin && std::find(m_frameSites.begin(), m_frameSites.end(), *origin) != m_frameSites.end();
-}
-
 bool SitePolicy::FrameMayShow(std::string_view uri) const {
-  return uri == "about:blank" || uri == "about:srcdoc" || IsPlatform(uri) || IsFrameSite(uri);
+  return IsBlank(uri) || IsPlatform(uri);
 }
 
 Verdict SitePolicy::ForNavigation(std::string_view uri) const {
   if (IsPage(uri) || FrameMayShow(uri)) return Verdict::Allow;
   // An outside address in the view's own frame goes to the desktop browser, in a frame it is
   // refused: only the response tells the two apart, and nothing of it is shown before then.
+  // Outside sites never share the page's frames, as every frame shares the platform's cookies.
   if (IsWeb(uri)) return Verdict::AwaitResponse;
   return Verdict::Refuse;
 }
 
 Verdict SitePolicy::ForResponse(std::string_view uri, bool mainFrame, bool mainView,
                                 bool download) const {
-  if (download && (IsPlatform(uri) || IsFrameSite(uri))) return Verdict::Download;
+  if (download && IsPlatform(uri)) return Verdict::Download;
   if (!mainFrame) return FrameMayShow(uri) && !download ? Verdict::Allow : Verdict::Refuse;
   const bool ours = mainView ? IsPage(uri) : IsPlatform(uri);
   if (ours && !download) return Verdict::Allow;
@@ -116,5 +97,26 @@ Verdict SitePolicy::ForNewWindow(std::string_view uri) const {
   if (IsPlatform(uri)) return Verdict::ClientWindow;
   return IsWeb(uri) ? Verdict::DesktopBrowser : Verdict::Refuse;
 }
+
+Verdict SitePolicy::ForOutsideNavigation(std::string_view uri, std::string_view current,
+                                         bool linkClicked) const {
+  if (IsBlank(uri)) return Verdict::Allow;
+  if (!IsWeb(uri)) return Verdict::Refuse;
+  // A site moves about in its own view; a link to another site is the user's to follow in
+  // the desktop browser.
+  if (linkClicked && OriginOf(uri) != OriginOf(current)) return Verdict::DesktopBrowser;
+  return Verdict::Allow;
+}
+
+Verdict SitePolicy::ForOutsideNewWindow(std::string_view uri, bool userGesture) const {
+  return userGesture && IsWeb(uri) ? Verdict::DesktopBrowser : Verdict::Refuse;
+}
+
+Verdict SitePolicy::ForOutsideResponse(bool download, bool userGesture) const {
+  if (!download) return Verdict::Allow;
+  return userGesture ? Verdict::Download : Verdict::Refuse;
+}
+
+bool SitePolicy::OutsideViewMayShow(std::string_view uri) const { return uri == "about:blank" || IsWeb(uri); }
 
 }  // namespace drayko::client

@@ -1,12 +1,12 @@
-// Where an address may go: the main view stays on the page, frames load the platform server,
-// about:blank and the named outside sites, windows the page opens show the platform server in
-// a client window and everything else http(s) in the desktop's browser.
+// Where an address may go: the main view stays on the page, its frames load the platform server
+// and about:blank only, windows the page opens show the platform server in a client window and
+// everything else http(s) in the desktop's browser. Outside sites live in views of their own
+// (OutsideSites), which keep to their own sites and reach the desktop only through a click.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace drayko::client {
 
@@ -27,15 +27,10 @@ std::optional<std::string> OriginOf(std::string_view uri);
 // fragment; only the scheme for addresses without a host (data:, javascript:).
 std::string AddressForLog(std::string_view uri);
 
-// The sites of a space-separated list, as the build settings hand it over.
-std::vector<std::string> SiteList(std::string_view spaceSeparated);
-
 class SitePolicy {
  public:
-  // `platform`: the platform server's base address; `frameSites`: the outside sites frames may
-  // show, each "scheme://host[:port]"; `pageUri`: the page's own address.
-  SitePolicy(std::string_view platform, const std::vector<std::string>& frameSites,
-             std::string pageUri);
+  // `platform`: the platform server's base address; `pageUri`: the page's own address.
+  SitePolicy(std::string_view platform, std::string pageUri);
 
   // A navigation is about to start in some frame of a view; the engine does not say which.
   Verdict ForNavigation(std::string_view uri) const;
@@ -48,16 +43,25 @@ class SitePolicy {
   // window.open or a link with a target.
   Verdict ForNewWindow(std::string_view uri) const;
 
+  // An outside view (showing `current`) is asked to go to `uri`; `linkClicked`: the user
+  // followed a link there.
+  Verdict ForOutsideNavigation(std::string_view uri, std::string_view current, bool linkClicked) const;
+  // window.open or a link with a target in an outside view.
+  Verdict ForOutsideNewWindow(std::string_view uri, bool userGesture) const;
+  // The first response of a navigation in an outside view; `userGesture`: the navigation came
+  // from the user's click.
+  Verdict ForOutsideResponse(bool download, bool userGesture) const;
+  // What the page may ask an outside view to show.
+  bool OutsideViewMayShow(std::string_view uri) const;
+
   bool IsPlatform(std::string_view uri) const;
   bool IsPage(std::string_view uri) const;
   const std::string& PageUri() const { return m_pageUri; }
 
  private:
-  bool IsFrameSite(std::string_view uri) const;
   bool FrameMayShow(std::string_view uri) const;
 
   std::optional<std::string> m_platform;
-  std::vector<std::string> m_frameSites;
   std::string m_pageUri;
 };
 

@@ -1,7 +1,6 @@
 #include "WindowPolicy.h"
 
-#include <cstdio>
-#include <libsoup/soup.h>
+#include "LoadOutcome.h"
 
 namespace drayko::client {
 namespace {
@@ -9,22 +8,6 @@ namespace {
 constexpr const char* kFrameFailedMessage = "FrameLoadFailed";
 constexpr int kDefaultWidth = 900;
 constexpr int kDefaultHeight = 600;
-
-// Shown in a window or frame whose page could not be loaded, instead of an empty box.
-constexpr const char* kUnreachablePage =
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>无法访问该网站</title></head>"
-    "<body style=\"font-family:sans-serif;color:#555;text-align:center;padding-top:60px\">"
-    "<h3>无法访问该网站</h3><p>请检查网络连接后重试。</p></body></html>";
-
-bool IsAttachment(WebKitURIResponse* response) {
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  if (headers == nullptr) return false;
-  char* disposition = nullptr;
-  const bool parsed = soup_message_headers_get_content_disposition(headers, &disposition, nullptr);
-  const bool attachment = parsed && disposition != nullptr && g_ascii_strcasecmp(disposition, "attachment") == 0;
-  g_free(disposition);
-  return attachment;
-}
 
 // A frame of the page whose load failed gets our page instead of an empty box; the extension
 // finds the frame by its address.
@@ -39,15 +22,6 @@ void OnPageResourceFailed(WebKitWebResource* resource, GError* error, gpointer v
 }
 
 }  // namespace
-
-bool IsOwnEnd(GError* error) {
-  return error->domain == WEBKIT_POLICY_ERROR ||
-         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-}
-
-void LogRefusal(const std::string& uri) {
-  std::fprintf(stderr, "drayko.exe: refused %s\n", AddressForLog(uri).c_str());
-}
 
 WindowPolicy::WindowPolicy(SitePolicy policy, WebKitWebView* mainView, GtkWindow* mainWindow)
     : m_policy(std::move(policy)), m_mainWindow(mainWindow) {
@@ -145,11 +119,11 @@ gboolean WindowPolicy::OnDecidePolicy(Slot* slot, WebKitPolicyDecision* decision
         return TRUE;
       case Verdict::DesktopBrowser:
         webkit_policy_decision_ignore(decision);
-        OpenInDesktopBrowser(uri);
+        OpenInDesktopBrowser(uri.c_str());
         break;
       default:
         webkit_policy_decision_ignore(decision);
-        LogRefusal(uri);
+        LogRefusal(uri.c_str());
         break;
     }
     // A window opened only for a download or an outside address has nothing left to show.
@@ -166,14 +140,14 @@ gboolean WindowPolicy::OnDecidePolicy(Slot* slot, WebKitPolicyDecision* decision
       webkit_policy_decision_use(decision);
     } else {
       webkit_policy_decision_ignore(decision);
-      if (verdict == Verdict::DesktopBrowser) OpenInDesktopBrowser(uri);
-      else LogRefusal(uri);
+      if (verdict == Verdict::DesktopBrowser) OpenInDesktopBrowser(uri.c_str());
+      else LogRefusal(uri.c_str());
     }
     return TRUE;
   }
   if (m_policy.ForNavigation(uri) == Verdict::Refuse) {
     webkit_policy_decision_ignore(decision);
-    LogRefusal(uri);
+    LogRefusal(uri.c_str());
     if (!slot->mainView && !slot->committed) CloseLater(slot);
   } else {
     webkit_policy_decision_use(decision);
@@ -185,8 +159,8 @@ GtkWidget* WindowPolicy::OnCreate(WebKitNavigationAction* action) {
   const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const Verdict verdict = m_policy.ForNewWindow(uri);
   if (verdict != Verdict::ClientWindow) {
-    if (verdict == Verdict::DesktopBrowser) OpenInDesktopBrowser(uri);
-    else LogRefusal(uri);
+    if (verdict == Verdict::DesktopBrowser) OpenInDesktopBrowser(uri.c_str());
+    else LogRefusal(uri.c_str());
     return nullptr;
   }
   const char* target = webkit_navigation_action_get_frame_name(action);
@@ -262,6 +236,15 @@ void WindowPolicy::OnLoadChanged(Slot* slot, WebKitLoadEvent event) {
     }
     return;
   }
+  // A client window is the platform's: a site that turns one into anything else, about:blank
+  // written to by script included, could dress it up as a sign-in window of ours.
+  const char* uri = webkit_web_view_get_uri(slot->view);
+  if (event == WEBKIT_LOAD_COMMITTED && (uri == nullptr || !m_policy.IsPlatform(uri))) {
+    LogRefusal(uri != nullptr ? uri : "about:blank");
+    gtk_widget_hide(slot->window);
+    CloseLater(slot);
+    return;
+  }
   if (event == WEBKIT_LOAD_COMMITTED && !slot->committed) {
     // Shown only once it has a page: a window that turns into a download never appears.
     slot->committed = true;
@@ -277,15 +260,6 @@ gboolean WindowPolicy::OnLoadFailed(Slot* slot, const char* uri, GError* error) 
   if (slot->mainView || IsOwnEnd(error)) return FALSE;
   webkit_web_view_load_alternate_html(slot->view, kUnreachablePage, uri, nullptr);
   return TRUE;
-}
-
-void WindowPolicy::OpenInDesktopBrowser(const std::string& uri) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    std::fprintf(stderr, "drayko.exe: no desktop browser for %s: %s\n", AddressForLog(uri).c_str(),
-                 error->message);
-    g_error_free(error);
-  }
 }
 
 void WindowPolicy::CloseLater(Slot* slot) {

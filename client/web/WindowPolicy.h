@@ -41,7 +41,6 @@ class WindowPolicy {
   void OnReadyToShow(Slot* slot);
   void OnLoadChanged(Slot* slot, WebKitLoadEvent event);
   gboolean OnLoadFailed(Slot* slot, const char* uri, GError* error);
-  void OpenInDesktopBrowser(const std::string& uri);
   void CloseLater(Slot* slot);
   void Forget(Slot* slot);
 
@@ -50,11 +49,5 @@ class WindowPolicy {
   Slot m_main;
   std::list<std::unique_ptr<Slot>> m_opened;
 };
-
-// Our own vetoes and downloads end a load too; they are not failures to show.
-bool IsOwnEnd(GError* error);
-
-// Logs a refused address once, without its query.
-void LogRefusal(const std::string& uri);
 
 }  // namespace drayko::client

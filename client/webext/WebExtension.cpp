@@ -48,15 +48,22 @@ std::string ArgumentText(GPtrArray* args, guint index) {
   return text != nullptr ? text : std::string();
 }
 
-void TestFun(GPtrArray* args, gpointer) {
+void TestFun(GPtrArray* args, gpointer page) {
   JSCContext* context = jsc_context_get_current();
   const std::string value = ArgumentText(args, 0);
   const std::string command = ArgumentText(args, 1);
-  drayko::bridge::TestFun(value, command, [context](const std::string& script) {
-    g_autoptr(JSCValue) result = jsc_context_evaluate(context, script.c_str(), -1);
-    // A missing page function or an error inside it is not the caller's concern.
-    jsc_context_clear_exception(context);
-  });
+  drayko::bridge::TestFun(
+      value, command,
+      [context](const std::string& script) {
+        g_autoptr(JSCValue) result = jsc_context_evaluate(context, script.c_str(), -1);
+        // A missing page function or an error inside it is not the caller's concern.
+        jsc_context_clear_exception(context);
+      },
+      [page](std::string_view text) {
+        webkit_web_page_send_message_to_view(
+            WEBKIT_WEB_PAGE(page), webkit_user_message_new("OutsideFrame", g_variant_new_string(std::string(text).c_str())),
+            nullptr, nullptr, nullptr);
+      });
 }
 
 // The clipboard's text as the window last reported it, updated at once by our own writes so the
@@ -113,7 +120,7 @@ void InstallExternal(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame
   g_autoptr(JSCContext) context = webkit_frame_get_js_context(frame);
   g_autoptr(JSCValue) external = jsc_value_new_object(context, nullptr, nullptr);
   g_autoptr(JSCValue) testfun = jsc_value_new_function_variadic(
-      context, "testfun", G_CALLBACK(TestFun), nullptr, nullptr, G_TYPE_NONE);
+      context, "testfun", G_CALLBACK(TestFun), page, nullptr, G_TYPE_NONE);
   jsc_value_object_set_property(external, "testfun", testfun);
   g_autoptr(JSCValue) window = jsc_context_get_global_object(context);
   jsc_value_object_define_property_data(

@@ -12,7 +12,7 @@
 #include <string>
 
 #ifndef DRAYKO_HOST
-#error "DRAYKO_HOST and DRAYKO_FRAME_SITES must be set by the build"
+#error "DRAYKO_HOST must be set by the build"
 #endif
 
 namespace drayko::client {
@@ -103,10 +103,11 @@ void CdraykoDlg::OnInitDialog() {
   if (m_hIcon) gtk_window_set_icon(window, m_hIcon.get());
 
   CreateWebView();
-  // The window's own bars lie over the page.
+  // The window's own bars and the outside sites' views lie over the page.
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(m_view));
   gtk_container_add(GTK_CONTAINER(m_window), overlay);
+  m_outsideSites = std::make_unique<OutsideSites>(GTK_OVERLAY(overlay), SitePolicy(DRAYKO_HOST, kPageUri));
   m_reachBar = std::make_unique<ReachBar>(GTK_OVERLAY(overlay), m_view, DRAYKO_HOST);
   m_trayIcon = std::make_unique<TrayIcon>(m_hIcon.get(), [this](TrayCommand command) {
     if (command == TrayCommand::Show) {
@@ -175,7 +176,9 @@ void CdraykoDlg::CreateWebView() {
   g_signal_connect(m_view, "user-message-received",
                    G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, gpointer self) -> gboolean {
                      auto* dlg = static_cast<CdraykoDlg*>(self);
-                     if (!dlg->m_clipboard->OnPageMessage(message)) dlg->OnPageMessage(webkit_user_message_get_name(message));
+                     if (!dlg->m_clipboard->OnPageMessage(message) && !dlg->m_outsideSites->OnPageMessage(message)) {
+                       dlg->OnPageMessage(webkit_user_message_get_name(message));
+                     }
                      return TRUE;
                    }), this);
   // A WebDriver session ends by closing its window.
@@ -183,7 +186,7 @@ void CdraykoDlg::CreateWebView() {
                      static_cast<CdraykoDlg*>(self)->OnCancel();
                    }), this);
   m_windowPolicy = std::make_unique<WindowPolicy>(
-      SitePolicy(DRAYKO_HOST, SiteList(DRAYKO_FRAME_SITES), kPageUri), m_view, GTK_WINDOW(m_window));
+      SitePolicy(DRAYKO_HOST, kPageUri), m_view, GTK_WINDOW(m_window));
   m_downloads = std::make_unique<Downloads>(m_context.get());
   m_clipboard = std::make_unique<Clipboard>(m_view);
   m_notifications = std::make_unique<PageNotifications>(m_context.get(), m_view, kPageUri, [this] { OnTrayShow(); });

@@ -7,6 +7,7 @@
 #include "ReachBar.h"
 #include "Downloads.h"
 #include "GObjectPtr.h"
+#include "OutsideSites.h"
 #include "TrayIcon.h"
 #include "UpdateCheck.h"
 #include "WindowPolicy.h"
@@ -78,6 +79,7 @@ class CdraykoDlg {
   std::unique_ptr<PageNotifications> m_notifications;
   std::unique_ptr<CameUpReport> m_cameUp;
   std::unique_ptr<ReachBar> m_reachBar;
+  std::unique_ptr<OutsideSites> m_outsideSites;
   CdraykoDlgAutoProxy* m_pAutoProxy = nullptr;  // the automation object while one is held; not owned
 };
 

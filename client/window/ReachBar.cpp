@@ -1,7 +1,7 @@
 #include "ReachBar.h"
 
 #include "SitePolicy.h"
-#include "WindowPolicy.h"
+#include "LoadOutcome.h"
 
 namespace drayko::client {
 namespace {

@@ -1,7 +1,8 @@
 // The port tools in the real client on the stand-in server: the tools panel's entries and the
 // home panel's tiles, the tool frame's geometry per site, the way back, the terminal query and
-// the world port list. Outside sites are never reached: frames are checked by the address they
-// are given, the terminal window by what a stand-in desktop browser receives.
+// the world port list. Frames are checked by the address they stand for (the host shows it in a
+// view of its own, which the outside-site suite measures), the terminal window by what a
+// stand-in desktop browser receives.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -58,7 +59,8 @@ describe('port tools', () => {
     panel);
   const visiblePanels = () => driver.executeScript(
     "return $('.about_content_ul:visible').map(function () { return this.id; }).get()");
-  const frameSrc = () => driver.executeScript("return document.getElementById('iframe_other').getAttribute('src')");
+  const frameSrc = () => driver.executeScript(
+    "var frame = document.getElementById('iframe_other'); return frame.getAttribute('data-site') || frame.getAttribute('src')");
 
   before(async () => {
     server = await startServer();
@@ -82,7 +84,7 @@ describe('port tools', () => {
   it('the tracking panels load the sea and terminal pages with the page, under a strip at the right', async () => {
     const frames = await driver.executeScript(`return ['terminal', 'terminal2'].map(function (id) {
       var frame = document.getElementById(id);
-      return [frame.getAttribute('src'), frame.width, frame.height, frame.getAttribute('frameborder'),
+      return [frame.getAttribute('data-site'), frame.width, frame.height, frame.getAttribute('frameborder'),
         $(frame).closest('.about_content_ul').attr('id')]; })`);
     assert.deepEqual(frames, [[`${pages.sea}#`, '988', '565', '0', 'cargotrace_htm'],
       [pages.terminal, '988', '565', '0', 'portquery_htm']]);
@@ -133,7 +135,7 @@ describe('port tools', () => {
           var style = getComputedStyle(frame); var area = $(frame).closest('.usetool_content_li')[0].getBoundingClientRect();
           return { width: style.width, height: style.height, top: style.top, left: style.left,
             scrolling: frame.getAttribute('scrolling'), overflowY: style.overflowY, strip: $('#shied_other').is(':visible'),
-            src: frame.getAttribute('src'), area: [area.width, area.height, getComputedStyle($(frame).closest('.usetool_content_li')[0]).overflow],
+            src: frame.getAttribute('data-site'), area: [area.width, area.height, getComputedStyle($(frame).closest('.usetool_content_li')[0]).overflow],
             selected: $('.menu .menu_selected').attr('id') };`);
         assert.deepEqual(seen, { ...expected, src: address, area: [998, 528, 'hidden'], selected: 'li_usetool_htm' }, name);
       }
@@ -149,8 +151,8 @@ describe('port tools', () => {
     assert.deepEqual(await visiblePanels(), ['usetool_htm']);
     assert.equal(await frameSrc(), 'about:blank');
 
-    // A load that failed leaves the host's notice in srcdoc; the next address replaces it. Read in
-    // the same turn: the placeholder site's own load fails too and brings the notice back later.
+    // A platform page whose load failed leaves the host's notice in srcdoc; the next address
+    // replaces it.
     await driver.executeScript("document.getElementById('iframe_other').srcdoc = '<p>无法访问该网站</p>'");
     assert.equal(await driver.executeScript(`preToIframe(null, arguments[0]);
       return document.getElementById('iframe_other').getAttribute('srcdoc');`, pages.trade), null);
@@ -233,7 +235,7 @@ describe('port tools', () => {
     for (const [place, text, track, target] of entries) {
       const what = `${place} ${track}`;
       await show(place === 'home' ? 'home_content_ul' : 'usetool_htm');
-      await driver.executeScript(`document.getElementById('iframe_other').setAttribute('src', 'about:blank');
+      await driver.executeScript(`document.getElementById('iframe_other').setAttribute('data-site', 'about:blank');
         window.__tracked = [];`);
       const opened = browser.opened().length;
       const link = await driver.findElement(By.css(`${places[place]} a[data-track='${track}']`));

@@ -32,11 +32,13 @@ class TestFunTest : public testing::Test {
 
   std::vector<std::string> Run(std::string_view value, std::string_view command) {
     std::vector<std::string> scripts;
-    TestFun(value, command, [&](const std::string& script) { scripts.push_back(script); });
+    TestFun(value, command, [&](const std::string& script) { scripts.push_back(script); },
+            [&](std::string_view sent) { m_sent.emplace_back(sent); });
     return scripts;
   }
 
   TempDir m_home;
+  std::vector<std::string> m_sent;  // what went to the window
   std::string m_oldHome;
 };
 
@@ -68,6 +70,15 @@ TEST_F(TestFunTest, UnknownCommandsAndOtherCaseDoNothingAndSetCurrentTopLiStores
   EXPECT_EQ(Run("li_queryprice_htm", "setCurrentTopLi"),
             std::vector<std::string>{"setCurrentTopLi('li_queryprice_htm');"});
   EXPECT_FALSE(std::filesystem::exists(drayko::settings::SettingsFilePath()));
+  EXPECT_TRUE(m_sent.empty());
+}
+
+TEST_F(TestFunTest, OutsideFramesGoToTheWindowUnchangedAndNothingElseDoes) {
+  const std::string request = R"({"frame":"iframe_other","address":"http://a.example/'x"})";
+  EXPECT_TRUE(Run(request, "setOutsideFrame").empty());
+  for (const char* command : {"setoutsideframe", "setLoginId", "getLoginId", "setCurrentTopLi"}) Run("y", command);
+  EXPECT_EQ(m_sent, std::vector<std::string>{request});
+  EXPECT_EQ(drayko::settings::Read("UseInfo", "Name", "-"), "y");
 }
 
 }  // namespace

@@ -4,15 +4,13 @@
 
 using drayko::client::AddressForLog;
 using drayko::client::OriginOf;
-using drayko::client::SiteList;
 using drayko::client::SitePolicy;
 using drayko::client::Verdict;
 
 namespace {
 
 SitePolicy Policy() {
-  return SitePolicy("http://127.0.0.1:8848", {"https://tools.example", "http://Track.example:8080/x"},
-                    "res:/HTML/#104");
+  return SitePolicy("http://127.0.0.1:8848", "res:/HTML/#104");
 }
 
 TEST(SitePolicy, OriginsCompareSchemeHostAndPort) {
@@ -29,11 +27,6 @@ TEST(SitePolicy, LogLinesNeverCarryTheQuery) {
   EXPECT_EQ(AddressForLog("javascript:alert('secret')"), "javascript:");
 }
 
-TEST(SitePolicy, SiteListSplitsOnSpaces) {
-  EXPECT_EQ(SiteList(" a  b c "), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_TRUE(SiteList("").empty());
-}
-
 TEST(SitePolicy, Navigations) {
   const SitePolicy policy = Policy();
   const struct {
@@ -46,9 +39,9 @@ TEST(SitePolicy, Navigations) {
       {"about:blank", Verdict::Allow},
       {"http://127.0.0.1:8848/zs1/homepc.htm", Verdict::Allow},
       {"http://127.0.0.1:8849/zs1/homepc.htm", Verdict::AwaitResponse},
-      {"https://tools.example/a", Verdict::Allow},
-      {"http://track.example:8080/t", Verdict::Allow},
-      {"http://track.example/t", Verdict::AwaitResponse},
+      // outside sites wait for the response, which never lets one into a frame
+      {"https://tools.example/a", Verdict::AwaitResponse},
+      {"http://127.0.0.2:8849/CargoTracking/SeaTracking", Verdict::AwaitResponse},
       {"file:///etc/passwd", Verdict::Refuse},
       {"data:text/html,x", Verdict::Refuse},
       {"ftp://example.com/", Verdict::Refuse},
@@ -79,8 +72,10 @@ TEST(SitePolicy, Responses) {
       // frames
       {"http://127.0.0.1:8848/zs1/homepc.htm", false, true, false, Verdict::Allow},
       {"http://127.0.0.1:8848/file.xlsx", false, true, true, Verdict::Download},
-      {"https://tools.example/q", false, true, false, Verdict::Allow},
-      {"https://tools.example/q.pdf", false, true, true, Verdict::Download},
+      {"https://tools.example/q", false, true, false, Verdict::Refuse},
+      {"https://tools.example/q.pdf", false, true, true, Verdict::Refuse},
+      {"http://127.0.0.1:8848/zs1/homepc.htm", false, false, false, Verdict::Allow},
+      {"http://127.0.0.2:8849/x", false, false, false, Verdict::Refuse},
       {"http://outside.example/", false, true, false, Verdict::Refuse},
       {"http://outside.example/file.doc", false, true, true, Verdict::Refuse},
       {"res:/HTML/#104", false, true, false, Verdict::Refuse},
@@ -100,6 +95,45 @@ TEST(SitePolicy, NewWindows) {
   for (const char* uri : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,x", "res:/HTML/#104",
                           "about:blank", "mailto:a@b.example", "weird:thing"}) {
     EXPECT_EQ(policy.ForNewWindow(uri), Verdict::Refuse) << uri;
+  }
+}
+
+TEST(SitePolicy, OutsideViews) {
+  const SitePolicy policy = Policy();
+  const char* site = "http://127.0.0.2:8849/CargoTracking/SeaTracking";
+  const struct {
+    const char* uri;
+    bool linkClicked;
+    Verdict verdict;
+  } navigations[] = {
+      {"http://127.0.0.2:8849/next?page=2", true, Verdict::Allow},
+      {"http://127.0.0.2:8849/search", false, Verdict::Allow},
+      {"http://other.example/", true, Verdict::DesktopBrowser},
+      {"https://127.0.0.2:8849/", true, Verdict::DesktopBrowser},
+      // a site's own script moves its own view only
+      {"http://other.example/", false, Verdict::Allow},
+      {"http://127.0.0.1:8848/api/get.user.session", false, Verdict::Allow},
+      {"about:blank", true, Verdict::Allow},
+      {"res:/HTML/#104", false, Verdict::Refuse},
+      {"file:///etc/passwd", true, Verdict::Refuse},
+      {"javascript:alert(1)", true, Verdict::Refuse},
+      {"data:text/html,x", false, Verdict::Refuse},
+  };
+  for (const auto& c : navigations) {
+    EXPECT_EQ(policy.ForOutsideNavigation(c.uri, site, c.linkClicked), c.verdict) << c.uri << " link " << c.linkClicked;
+  }
+  EXPECT_EQ(policy.ForOutsideNewWindow("http://other.example/", true), Verdict::DesktopBrowser);
+  EXPECT_EQ(policy.ForOutsideNewWindow("http://other.example/", false), Verdict::Refuse);
+  EXPECT_EQ(policy.ForOutsideNewWindow("http://127.0.0.1:8848/agree.html", true), Verdict::DesktopBrowser);
+  EXPECT_EQ(policy.ForOutsideNewWindow("file:///etc/passwd", true), Verdict::Refuse);
+  EXPECT_EQ(policy.ForOutsideResponse(false, false), Verdict::Allow);
+  EXPECT_EQ(policy.ForOutsideResponse(true, false), Verdict::Refuse);
+  EXPECT_EQ(policy.ForOutsideResponse(true, true), Verdict::Download);
+  for (const char* uri : {"about:blank", "http://127.0.0.2:8849/x", "https://a.example/"}) {
+    EXPECT_TRUE(policy.OutsideViewMayShow(uri)) << uri;
+  }
+  for (const char* uri : {"res:/HTML/#104", "about:srcdoc", "file:///etc/passwd", "javascript:x", ""}) {
+    EXPECT_FALSE(policy.OutsideViewMayShow(uri)) << uri;
   }
 }
 

@@ -7,13 +7,6 @@ function usetoolAnchor_() {
 	return document.getElementById("a_usetool_htm");
 }
 
-/* Loads an address into a frame. A frame whose last load failed shows the host's notice through
-   srcdoc, which would hide every later address: a new address drops it. */
-function loadFrame_(frame, address) {
-	frame.removeAttribute("srcdoc");
-	frame.src = address;
-}
-
 function preToIframe(link, address) {
 	if (!address) {
 		return;

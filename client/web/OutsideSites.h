@@ -1,0 +1,59 @@
+// Outside sites (the port tools' sites, the tracking panels, any page that is not the
+// platform's) shown apart from the platform's session. Each gets a web view of its own in a web
+// context of its own with an ephemeral data manager: its own cookies, nothing kept, nothing
+// shared with the page, no script bridge, no clipboard, no notifications. The view lies over the
+// rectangle of the page frame it stands for, clipped to the frame's area and offset as the page
+// lays the frame out, under the page's covering strips, shown while the frame's panel is shown
+// and kept, page and all, while it is not. Links to other sites and new windows reach the
+// desktop browser only from a click; downloads are saved only from a click.
+#pragma once
+
+#include "Downloads.h"
+#include "GObjectPtr.h"
+#include "OutsideFrame.h"
+#include "SitePolicy.h"
+
+#include <gtk/gtk.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <webkit2/webkit2.h>
+
+namespace drayko::client {
+
+// The user message that carries the page's OutsideFrame request, as JSON text.
+inline constexpr const char* kOutsideFrameMessage = "OutsideFrame";
+
+class OutsideSites {
+ public:
+  // The views are laid into `overlay`, whose main child is the page's view.
+  OutsideSites(GtkOverlay* overlay, SitePolicy policy);
+  ~OutsideSites();
+  OutsideSites(const OutsideSites&) = delete;
+  OutsideSites& operator=(const OutsideSites&) = delete;
+
+  // True when the message was the page's request for an outside view.
+  bool OnPageMessage(WebKitUserMessage* message);
+
+ private:
+  struct Site;
+
+  void Show(const OutsideFrame& request);
+  Site& SiteFor(const std::string& frame);
+  void Place(Site& site);
+  void LoadWhenSized(Site& site);
+  void Load(Site& site);
+  void Locate(GtkWidget* widget, const WindowRect& rect);
+  gboolean OnDecidePolicy(Site& site, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  gboolean OnLoadFailed(Site& site, const char* uri, GError* error);
+  bool MayDownload(WebKitDownload* download) const;
+
+  SitePolicy m_policy;
+  GtkOverlay* m_overlay;
+  GObjectPtr<WebKitWebContext> m_context;
+  std::unique_ptr<Downloads> m_downloads;
+  std::map<std::string, std::unique_ptr<Site>> m_sites;  // by the id of the page's frame
+  std::map<GtkWidget*, GdkRectangle> m_places;            // where each overlay child of ours lies
+};
+
+}  // namespace drayko::client
