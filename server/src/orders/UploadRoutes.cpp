@@ -2,6 +2,7 @@
 
 #include "accounts/Accounts.h"
 #include "http/Multipart.h"
+#include "http/SameOrigin.h"
 #include "http/Text.h"
 #include "orders/Documents.h"
 #include "profile/CompanyDocuments.h"
@@ -129,12 +130,6 @@ void Redirect(http::Response& response, const UploadForm& form, const char* noti
   response.set_header("Location", std::string(kPagePath) + "?" + form.Query() + "&notice=" + notice);
 }
 
-// A form post from a page of another site must not act with this user's cookie.
-bool SameOrigin(const http::Request& request) {
-  const auto origin = request.get_header_value("Origin");
-  return origin.empty() || origin == "http://" + request.get_header_value("Host");
-}
-
 void Refuse(http::Response& response, int status) {
   response.status = status;
   response.set_content(status == 403 ? "Forbidden" : "Bad Request", "text/plain; charset=utf-8");
@@ -158,8 +153,8 @@ void Upload(http::Call& call, Context& context) {
   const auto& request = call.Request();
   auto& response = call.Response();
   const auto form = UploadForm::From(request);
-  if (!SameOrigin(request) || !request.is_multipart_form_data()) {
-    Refuse(response, SameOrigin(request) ? 400 : 403);
+  if (!http::SameOrigin(request) || !request.is_multipart_form_data()) {
+    Refuse(response, http::SameOrigin(request) ? 400 : 403);
     return;
   }
   const auto user = UploadUser(request, response, context, form);
@@ -233,7 +228,7 @@ void RegisterUploadRoutes(http::Router& router, Context& context) {
     const auto& request = call.Request();
     auto& response = call.Response();
     const auto form = UploadForm::From(request);
-    if (!SameOrigin(request)) {
+    if (!http::SameOrigin(request)) {
       Refuse(response, 403);
       return;
     }

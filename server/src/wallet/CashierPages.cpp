@@ -2,6 +2,7 @@
 // button that pays it, as a payment provider's page would once the user paid. Only a signed-in
 // user of the trade's company sees or pays it.
 #include "accounts/SessionRoutes.h"
+#include "http/SameOrigin.h"
 #include "http/Text.h"
 #include "wallet/QrCode.h"
 #include "wallet/Trades.h"
@@ -89,6 +90,12 @@ void Pay(http::Call& call, routes::Context& context) {
     return found == form.end() ? std::string() : found->second;
   };
   const auto& cashier = field("cashier") == "4" ? kWeChatPay : kAlipay;
+  // A page of another site posting here must not pay with this user's cookie.
+  if (!http::SameOrigin(call.Request())) {
+    call.Response().status = 403;
+    Answer(call, cashier.title, "<p>交易不存在或您无权支付</p>");
+    return;
+  }
   const auto trade = OwnTrade(call, context, field("WIDout_trade_no"), cashier);
   if (!trade) {
     Answer(call, cashier.title, "<p>交易不存在或您无权支付</p>");

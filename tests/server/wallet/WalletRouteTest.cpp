@@ -48,12 +48,15 @@ class WalletRoutes : public ::testing::Test {
     return m_server.Get("/amd/query.weixin.alipay", {{"i", "0"}, {"out_trade_no", tradeNo}}, cookie);
   }
 
-  // The cashier's pay button, as the cashier window posts it.
-  std::string PayAtCashier(const std::string& tradeNo, const std::string& cookie) {
+  // The cashier's pay button, as the cashier window posts it, or as a page of `origin` would.
+  std::string PayAtCashier(const std::string& tradeNo, const std::string& cookie, const std::string& origin = "",
+                           int status = 200) {
     httplib::Client client("127.0.0.1", m_server.Port());
-    const auto reply = client.Post("/wx/pay.html", {{"Cookie", cookie}},
-                                   "WIDout_trade_no=" + tradeNo + "&cashier=2", "application/x-www-form-urlencoded");
-    EXPECT_TRUE(reply && reply->status == 200);
+    httplib::Headers headers{{"Cookie", cookie}};
+    if (!origin.empty()) headers.emplace("Origin", origin);
+    const auto reply = client.Post("/wx/pay.html", headers, "WIDout_trade_no=" + tradeNo + "&cashier=2",
+                                   "application/x-www-form-urlencoded");
+    EXPECT_TRUE(reply && reply->status == status) << origin;
     return reply ? reply->body : "";
   }
 
@@ -145,7 +148,14 @@ TEST_F(WalletRoutes, ATradeCreditsTheWalletAndTheGiftOnceHoweverOftenConfirmed) 
   EXPECT_NE(page.find("<svg"), std::string::npos);
   EXPECT_NE(page.find("pay_button"), std::string::npos);
 
-  EXPECT_NE(PayAtCashier(tradeNo, m_cookie).find("支付成功"), std::string::npos);
+  // A page of another site posting the form with the user's cookie pays nothing.
+  for (const char* origin : {"http://127.0.0.2:8849", "null", "https://127.0.0.1"}) {
+    EXPECT_EQ(PayAtCashier(tradeNo, m_cookie, origin, 403).find("支付成功"), std::string::npos) << origin;
+  }
+  EXPECT_EQ(Query(tradeNo, m_cookie).at("returnCode"), 0);
+  EXPECT_EQ(Balance(), 0);
+  EXPECT_NE(PayAtCashier(tradeNo, m_cookie, "http://127.0.0.1:" + std::to_string(m_server.Port())).find("支付成功"),
+            std::string::npos);
   EXPECT_NE(PayAtCashier(tradeNo, m_cookie).find("支付成功"), std::string::npos);
   EXPECT_FALSE(server::wallet::ConfirmTrade(m_server.Db(), tradeNo, m_server.Now()));
   std::ostringstream out;
