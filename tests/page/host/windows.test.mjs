@@ -147,6 +147,27 @@ describe('windows, frames, downloads and clipboard', () => {
     await waitFor('the window to go', () => !windowInfo(popup).exists);
   });
 
+  test('a client window that commits anything but the platform, about:blank written to included, is gone at once', async () => {
+    await client.driver.executeScript(`window.__victim = window.open(window.host + '/popup.html?title=victim', 'victim',
+      'height=300px,width=420px,top=100px,left=100px')`);
+    const [popup] = await waitFor('the client window', () => windowsNamed('victim').filter((id) => windowInfo(id).viewable).length
+      && windowsNamed('victim').filter((id) => windowInfo(id).viewable));
+    await client.driver.executeScript(`var victim = window.__victim;
+      victim.location = 'about:blank';
+      (function write() {
+        try {
+          if (victim.location.href === 'about:blank') {
+            victim.document.write('<title>驰港拖车助手</title><h1>请重新登录</h1><input type="password">');
+            return;
+          }
+        } catch (e) {
+          // still the platform's page
+        }
+        setTimeout(write, 10);
+      })();`);
+    await waitFor('the window to go', () => !windowInfo(popup).exists, 1000);
+  });
+
   test('outside addresses go to the desktop browser; other schemes are refused; no window of ours stays', async () => {
     const before = clientWindows();
     await client.driver.executeScript(`

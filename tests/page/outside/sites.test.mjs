@@ -61,14 +61,13 @@ function hostilePage() {
   </script></body>`);
 }
 
-// The HS-code site tries a window, a download and a link without a click, and opens a window
-// and follows a link to another site when clicked.
+// The HS-code site tries a window and a download without a click, opens a window when clicked
+// and has a link to another site.
 function pushyPage(address) {
   return `<!DOCTYPE html><html><body style="margin:0"><div id="all" style="width:2000px;height:2000px;background:#cde"></div>
   <a id="away" href="http://127.0.0.99:8849/linked" style="position:absolute;left:0;top:0;width:100px;height:100px;display:block">x</a>
   <script>
     window.open('${address}/opened-without-click');
-    document.getElementById('away').click();
     setTimeout(function () { location.href = '${address}/sheet.xlsx'; }, 300);
     document.getElementById('all').onclick = function () { window.open('${address}/opened-with-click'); };
     new Image().src = '/report?pushy=1';
@@ -249,6 +248,26 @@ describe('outside sites in views of their own', () => {
     await sleep(500);
     checkArea(grabScreen(), await rectOf(area), { width: 0, height: 0, top: 0, left: 0 }, [], 'after the return link');
     assert.equal(asked(), hits, 'nothing more asked of the site');
+  });
+
+  it('a site opens no window and saves no download without a click; clicks take windows and links to the desktop browser', async () => {
+    await driver.executeScript('preToIframe(null, arguments[0])', `${sites.HSCODE}/pushy`);
+    await waitFor('the site at work', () => stand.reports('HSCODE').some((r) => r.has('pushy')));
+    await until(driver, "return $('#usetool_content_ul_other').is(':visible')", 'the tool frame panel');
+    await waitFor('its download asked for', () => stand.hits.some((hit) => hit.site === 'HSCODE' && hit.path === '/sheet.xlsx'));
+    await sleep(1500);
+    assert.deepEqual(browser.opened(), [], 'nothing reached the desktop browser');
+    assert.ok(!stand.hits.some((hit) => hit.path.startsWith('/opened')), 'no window of ours opened it either');
+    const downloads = join(client.home, 'Downloads');
+    assert.deepEqual(existsSync(downloads) ? readdirSync(downloads) : [], [], 'nothing saved');
+
+    const [ax, ay, aw, ah] = await rectOf('#usetool_content_ul_other .usetool_content_li');
+    click(...windowAt(ax + (aw >> 1), ay + (ah >> 1)));
+    await waitFor('the window in the desktop browser', () => browser.opened().length === 1);
+    click(...windowAt(ax + 50, ay + 50));
+    await waitFor('the link in the desktop browser', () => browser.opened().length === 2);
+    assert.deepEqual(browser.opened(), [`${sites.HSCODE}/opened-with-click`, 'http://127.0.0.99:8849/linked']);
+    assert.ok(!stand.hits.some((hit) => hit.path.startsWith('/opened')));
   });
 
   it('a site that cannot be reached shows our notice, offset sites too', async () => {
