@@ -11,6 +11,7 @@ constexpr int kLargestCoordinate = 10000;  // far beyond any window of ours
 constexpr std::size_t kMostStrips = 4;
 constexpr std::size_t kLongestId = 64;
 constexpr std::size_t kLongestAddress = 8192;
+constexpr std::size_t kLongestDocument = 65536;
 
 std::optional<int> Coordinate(const json& value) {
   if (!value.is_number()) return std::nullopt;
@@ -56,6 +57,11 @@ std::optional<OutsideFrame> ParseOutsideFrame(std::string_view text) {
   const auto visible = Flag(object, "visible");
   const auto scrolling = Flag(object, "scrolling");
   if (!id || id->empty() || !address || !navigate || !visible || !scrolling) return std::nullopt;
+  if (object.contains("document")) {
+    const auto document = Text(object, "document", kLongestDocument);
+    if (!document) return std::nullopt;
+    frame.document = *document;
+  }
   frame.frame = *id;
   frame.address = *address;
   frame.navigate = *navigate;

@@ -21,6 +21,7 @@ struct WindowRect {
 struct OutsideFrame {
   std::string frame;     // the id of the page's frame the view stands for
   std::string address;   // what the view shows; about:blank stops the site
+  std::string document;  // markup shown as if it came from `address`, instead of loading it
   bool navigate = false; // load the address afresh, as setting a frame's src does
   bool visible = false;  // the frame's panel is shown
   bool scrolling = true; // the outside page may scroll and show its scroll bars

@@ -31,6 +31,7 @@ struct OutsideSites::Site {
   std::vector<GtkWidget*> strips;
   OutsideFrame placed;
   std::string pending;   // the address to load once the view has its size
+  std::string pendingDocument;
   guint loadSource = 0;
   bool failed = false;   // shows our notice, which the frame's offsets must not hide
   bool gesture = false;  // the view's last navigation came from the user's click
@@ -101,6 +102,7 @@ void OutsideSites::Show(const OutsideFrame& request) {
   if (!request.navigate) return;
   site.gesture = false;
   site.pending = request.address;
+  site.pendingDocument = request.document;
   LoadWhenSized(site);
 }
 
@@ -128,8 +130,15 @@ void OutsideSites::Load(Site& site) {
   if (site.loadSource != 0) g_source_remove(site.loadSource);
   site.loadSource = 0;
   const std::string address = std::move(site.pending);
+  const std::string document = std::move(site.pendingDocument);
   site.pending.clear();
-  if (!address.empty()) webkit_web_view_load_uri(site.view, address.c_str());
+  site.pendingDocument.clear();
+  if (address.empty()) return;
+  if (document.empty()) {
+    webkit_web_view_load_uri(site.view, address.c_str());
+  } else {
+    webkit_web_view_load_html(site.view, document.c_str(), address.c_str());
+  }
 }
 
 OutsideSites::Site& OutsideSites::SiteFor(const std::string& frame) {

@@ -30,6 +30,11 @@ const plain = (address) => address.replace(/^https:/, 'http:');
 const sites = Object.fromEntries(['TRACKING', 'HSCODE', 'PARCEL', 'DCB', 'QUOTES', 'BOOKING', 'PROVINCIAL_VIOLATION', 'CREDIT']
   .map((name) => [name, plain(site(name))]));
 
+// The share widget's provider, whose script address is a build setting of its own.
+const shareScript = new URL(process.env.DRAYKO_SHARE_SCRIPT_URL ?? '');
+if (!/^127\./.test(shareScript.hostname)) throw new Error(`the share script is at ${shareScript}: the suite serves it on loopback (reconfigure the build)`);
+sites.SHARE = shareScript.origin;
+
 const mobile = '13800138000';
 const password = 'Abc 123!';
 const intruder = '13900000009';
@@ -74,6 +79,30 @@ function pushyPage(address) {
   </script></body></html>`;
 }
 
+// The share widget draws its buttons, says what it finds around it and asks for the session.
+function shareWidget() {
+  return `(function () {
+    var box = document.getElementById('share_buttons');
+    ['ccqq', 'weixin', 'qzone', 'tsina'].forEach(function (service) {
+      var button = document.createElement('span');
+      button.textContent = service;
+      button.style.cssText = 'display:inline-block;width:60px;height:24px;margin-right:8px;background:#1a8cff';
+      box.appendChild(button);
+    });
+    new Image().src = '/report?share=1&sm=' + encodeURIComponent(window.shareConfig && shareConfig.sm)
+      + '&clipboard=' + typeof window.clipboardData + '&external=' + typeof (window.external && window.external.testfun)
+      + '&origin=' + encodeURIComponent(location.origin);
+    var round = 0;
+    setInterval(function () {
+      var callback = 'share_' + (round += 1);
+      window[callback] = function (reply) { new Image().src = '/report?share=session&code=' + (reply && reply.returnCode); };
+      var script = document.createElement('script');
+      script.src = ${JSON.stringify(serverAddress)} + '/api/get.user.session?callback=' + callback;
+      document.body.appendChild(script);
+    }, 250);
+  })();`;
+}
+
 function grabScreen() {
   const [width, height] = tryRun('xdotool', ['getdisplaygeometry']).split(' ').map(Number);
   const pixels = execFileSync('import', ['-window', 'root', '-depth', '8', 'rgb:-'], { maxBuffer: width * height * 3 + 1024 });
@@ -110,6 +139,11 @@ describe('outside sites in views of their own', () => {
       if (name === 'TRACKING' && url.pathname !== '/report') {
         response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
         response.end(hostilePage());
+        return true;
+      }
+      if (name === 'SHARE' && url.pathname === shareScript.pathname) {
+        response.writeHead(200, { 'Content-Type': 'application/javascript; charset=utf-8' });
+        response.end(shareWidget());
         return true;
       }
       if (url.pathname === '/hangup') {
@@ -268,6 +302,25 @@ describe('outside sites in views of their own', () => {
     await waitFor('the link in the desktop browser', () => browser.opened().length === 2);
     assert.deepEqual(browser.opened(), [`${sites.HSCODE}/opened-with-click`, 'http://127.0.0.99:8849/linked']);
     assert.ok(!stand.hits.some((hit) => hit.path.startsWith('/opened')));
+  });
+
+  it('the share widget runs in a view of its own, as a page of its provider, signed out', async () => {
+    const report = await waitFor('the widget', () => stand.reports('SHARE').find((r) => r.get('share') === '1'));
+    assert.deepEqual(Object.fromEntries(report), { share: '1', sm: 'ccqq,weixin,qzone,tsina', clipboard: 'undefined',
+      external: 'undefined', origin: sites.SHARE });
+    await until(driver, 'return isonline_ == 1', 'still signed in');
+    const asked = stand.reports('SHARE').length;
+    await waitFor('its session calls', () => stand.reports('SHARE').slice(asked).filter((r) => r.get('share') === 'session').length >= 4);
+    assert.deepEqual(stand.reports('SHARE').slice(asked).filter((r) => r.get('code') === '1'), []);
+
+    await driver.executeScript("document.getElementById('a_reriz_htm').click()");
+    await until(driver, "return $('#reriz_content_ul').is(':visible')", 'the account centre');
+    await driver.executeScript("toRerizPage('myzjhinvitefriendlist')");
+    await until(driver, "return $('#share_buttons').is(':visible')", 'the invitation page');
+    await sleep(500);
+    const [x, y] = await rectOf('#share_buttons');
+    shot('share');
+    assert.deepEqual(grabScreen().at(...windowAt(x + 5, y + 5)), [0x1a, 0x8c, 0xff], 'the first button on the page');
   });
 
   it('a site that cannot be reached shows our notice, offset sites too', async () => {

@@ -145,6 +145,9 @@ describe('port tools', () => {
   });
 
   it('the return link blanks the frame only from the tool frame panel', async () => {
+    // From the tools panel: were the tool frame panel still shown, the wait below would end at
+    // once and this entry's delayed switch would land in the middle of what follows.
+    await show('usetool_htm');
     await driver.executeScript('preToIframe(null, arguments[0])', pages.hscode);
     await until(driver, "return $('#usetool_content_ul_other').is(':visible')", 'the tool frame panel');
     await driver.findElement(By.id('usetool_return_span_other')).click();

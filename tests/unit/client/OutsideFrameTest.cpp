@@ -50,6 +50,14 @@ TEST(OutsideFrame, RefusesAnythingElse) {
     EXPECT_FALSE(ParseOutsideFrame(text)) << text;
   }
   EXPECT_TRUE(ParseOutsideFrame(with("[[983,160,17,528]]", "[]")));
+  EXPECT_FALSE(ParseOutsideFrame(with(R"("navigate":false)", R"("navigate":false,"document":1)")));
+  EXPECT_FALSE(ParseOutsideFrame(
+      with(R"("navigate":false)", R"("navigate":false,"document":")" + std::string(65537, 'd') + "\"")));
+  const auto share = ParseOutsideFrame(with(R"("navigate":false)", R"("navigate":true,"document":"<p id=\"b\"></p>")"));
+  ASSERT_TRUE(share);
+  EXPECT_EQ(share->document, "<p id=\"b\"></p>");
+  EXPECT_TRUE(share->navigate);
+  EXPECT_EQ(ParseOutsideFrame(good)->document, "");
 }
 
 }  // namespace

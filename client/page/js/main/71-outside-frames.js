@@ -41,6 +41,16 @@ function outsideFrameClip_(frame) {
 	return [left, top, Math.max(0, right - left), Math.max(0, bottom - top)];
 }
 
+/* The boxes beside the frame that lie over it, such as the white strips over its scroll bar. */
+function outsideFrameStrips_(frame) {
+	var box = frame.getBoundingClientRect();
+	return $(frame).siblings(":visible").map(function () {
+		var strip = this.getBoundingClientRect();
+		var over = strip.left < box.right && strip.right > box.left && strip.top < box.bottom && strip.bottom > box.top;
+		return over ? [windowRect_(strip)] : null;
+	}).get();
+}
+
 /* Tells the host about one frame; unless it is to load its address afresh, only a change. */
 function tellOutsideFrame_(frame, navigate) {
 	var visible = $(frame).is(":visible");
@@ -54,11 +64,11 @@ function tellOutsideFrame_(frame, navigate) {
 		// that size before the panel shows, as a frame would be.
 		view: visible ? windowRect_(frame.getBoundingClientRect()) : [0, 0, cssSize_(frame, "width"), cssSize_(frame, "height")],
 		clip: visible ? outsideFrameClip_(frame) : [0, 0, 0, 0],
-		// The white strips beside the frame that cover its scroll bar.
-		strips: visible ? $(frame).siblings(":visible").map(function () {
-			return [windowRect_(this.getBoundingClientRect())];
-		}).get() : []
+		strips: visible ? outsideFrameStrips_(frame) : []
 	};
+	if (frame.hasAttribute("data-document")) {
+		request.document = frame.getAttribute("data-document");
+	}
 	var text = JSON.stringify(request);
 	var placed = JSON.stringify($.extend({}, request, { navigate: false }));
 	if (!navigate && outsideFramesSent_[frame.id] === placed) {

@@ -288,7 +288,9 @@ function copyToClipboard(button) {
 }
 
 /* The share widget's settings, read by its script, which comes from the provider's site (a build
-   setting) and draws its four buttons into #share_buttons; offline they stay empty. */
+   setting) and draws its four buttons into #share_buttons; offline they stay empty. The script
+   never runs in this page: the host shows it in a view of its own over the share_buttons frame,
+   as a document of the provider's site. */
 var shareConfig = {
 	data_track_clickback: true,
 	siteNum: 4,
@@ -299,12 +301,22 @@ var shareConfig = {
 	hideMore: true
 };
 
+function shareWidgetDocument_(script) {
+	var attribute = String(script).replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;");
+	return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">" +
+		"<div id=\"share_buttons\"></div><script>var shareConfig = " + JSON.stringify(shareConfig).replace(/</g, "\\u003c") +
+		";</" + "script><script charset=\"utf-8\" src=\"" + attribute + "\"></" + "script></body></html>";
+}
+
 function loadShareWidget_() {
-	var script = document.createElement("script");
-	script.async = true;
-	script.charset = "utf-8";
-	script.src = "@SHARE_SCRIPT_URL@?uid=" + encodeURIComponent("@SHARE_ACCOUNT_ID@");
-	document.body.appendChild(script);
+	var frame = document.getElementById("share_buttons");
+	if (!frame) {
+		return;
+	}
+	var script = "@SHARE_SCRIPT_URL@?uid=" + encodeURIComponent("@SHARE_ACCOUNT_ID@");
+	frame.setAttribute("data-site", script);
+	frame.setAttribute("data-document", shareWidgetDocument_(script));
+	tellOutsideFrame_(frame, true);
 }
 
 startupStep(70, function () {
