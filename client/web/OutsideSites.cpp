@@ -11,10 +11,12 @@ namespace {
 // Far more than the page's frames that stand for outside sites.
 constexpr std::size_t kMostSites = 8;
 
-// What a frame without scrolling does: the outside page neither scrolls nor shows scroll bars.
 constexpr guint kLongestSizeWaitMs = 250;
 
+// What the page's frames do: one without scrolling neither scrolls nor shows scroll bars, one
+// with scrolling scrolls up and down only.
 constexpr const char* kNoScrollingStyle = "html { overflow: hidden !important; }";
+constexpr const char* kScrollingStyle = "html { overflow-x: hidden !important; }";
 
 gboolean PaintWhite(GtkWidget*, cairo_t* cairo, gpointer) {
   cairo_set_source_rgb(cairo, 1, 1, 1);
@@ -33,6 +35,7 @@ struct OutsideSites::Site {
   std::string pending;   // the address to load once the view has its size
   std::string pendingDocument;
   guint loadSource = 0;
+  bool styled = false;   // the scrolling of the frame is applied
   bool failed = false;   // shows our notice, which the frame's offsets must not hide
   bool gesture = false;  // the view's last navigation came from the user's click
 };
@@ -86,15 +89,15 @@ void OutsideSites::Show(const OutsideFrame& request) {
     return;
   }
   Site& site = SiteFor(request.frame);
-  if (site.placed.scrolling != request.scrolling) {
+  if (!site.styled || site.placed.scrolling != request.scrolling) {
+    site.styled = true;
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(site.view);
     webkit_user_content_manager_remove_all_style_sheets(content);
-    if (!request.scrolling) {
-      WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-          kNoScrollingStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-      webkit_user_content_manager_add_style_sheet(content, sheet);
-      webkit_user_style_sheet_unref(sheet);
-    }
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(request.scrolling ? kScrollingStyle : kNoScrollingStyle,
+                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
   }
   site.placed = request;
   if (request.navigate) site.failed = false;
@@ -152,7 +155,6 @@ OutsideSites::Site& OutsideSites::SiteFor(const std::string& frame) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  site->placed.scrolling = true;
 
   g_signal_connect(site->view, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

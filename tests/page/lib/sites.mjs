@@ -9,7 +9,8 @@ import { createServer } from 'node:http';
 export function patternPage({ tall = false } = {}) {
   return `<!DOCTYPE html><html><head><style>html, body { margin: 0; padding: 0; } canvas { display: block; }</style></head>
 <body><canvas id="pattern"></canvas><script>
-  var w = innerWidth, h = innerHeight * (${tall} ? 2 : 1), canvas = document.getElementById('pattern');
+  // A tall page leaves room for its scroll bar, so that it never scrolls sideways too.
+  var w = innerWidth - (${tall} ? 20 : 0), h = innerHeight * (${tall} ? 2 : 1), canvas = document.getElementById('pattern');
   canvas.width = w; canvas.height = h;
   var context = canvas.getContext('2d'), image = context.createImageData(w, h);
   for (var y = 0; y < h; y++) for (var x = 0; x < w; x++) {

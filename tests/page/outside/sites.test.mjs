@@ -132,8 +132,7 @@ describe('outside sites in views of their own', () => {
 
   before(async () => {
     server = await startServer();
-    server.command('user', 'add', '--mobile', mobile, '--password', password, '--name', '王管理', '--company', '深圳外站测试有限公司',
-      '--certified', '--roles', '11');
+    server.addUser(password, '--mobile', mobile, '--name', '王管理', '--company', '深圳外站测试有限公司', '--certified', '--roles', '11');
     users = server.command('user', 'list');
     stand = await startSites(sites, (name, url, request, response) => {
       if (name === 'TRACKING' && url.pathname !== '/report') {
@@ -270,8 +269,8 @@ describe('outside sites in views of their own', () => {
       const rect = await rectOf(area);
       assert.deepEqual(rect.slice(2), [998, 528], name);
       const strips = strip ? [await rectOf('#shied_other')] : [];
-      checkArea(grabScreen(), rect, view, strips, name);
       shot(name.replace(/ /g, '-'));
+      checkArea(grabScreen(), rect, view, strips, name);
     }
 
     // Back to the tools panel: the view is blanked, and shows nothing when its panel comes back.
