@@ -22,6 +22,9 @@ constexpr const char* kPageReachedScript = "if (typeof platformReached_ === 'fun
 
 ReachBar* OwnerOf(gpointer view) { return static_cast<ReachBar*>(g_object_get_data(G_OBJECT(view), kOwnerKey)); }
 
+// The height of the page's header band: title block, glyphs and top menu.
+constexpr int kPageHeaderHeight = 120;
+
 }  // namespace
 
 ReachBar::ReachBar(GtkOverlay* overlay, WebKitWebView* view, const std::string& platform)
@@ -36,8 +39,11 @@ ReachBar::ReachBar(GtkOverlay* overlay, WebKitWebView* view, const std::string& 
   GtkWidget* retry = gtk_button_new_with_label(kReachBarButton);
   gtk_box_pack_start(GTK_BOX(m_bar), label, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(m_bar), retry, FALSE, FALSE, 0);
+  // Under the page's title block and menu, whose glyphs (minimise, close) and drag area must
+  // stay reachable while the platform is away: the top of the content the outage leaves empty.
   gtk_widget_set_valign(m_bar, GTK_ALIGN_START);
   gtk_widget_set_halign(m_bar, GTK_ALIGN_FILL);
+  gtk_widget_set_margin_top(m_bar, kPageHeaderHeight);
   gtk_widget_show_all(m_bar);
   gtk_widget_set_visible(m_bar, FALSE);
   gtk_widget_set_no_show_all(m_bar, TRUE);  // the window's show_all leaves it hidden
