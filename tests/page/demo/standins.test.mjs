@@ -46,9 +46,17 @@ describe('the demo platform\'s stand-ins', () => {
   });
 
   it('draws the share widget\'s four buttons from the served script', async () => {
-    assert.deepEqual(await driver.executeScript(
-      "return $('#share_buttons a').map(function () { return $(this).attr('data-share') + ' ' + this.textContent; }).get()"),
+    // The widget's own document, as the host shows it in a view of its own, here in a blank frame
+    // of the page with the stand-in's script.
+    await driver.executeScript(`const frame = document.createElement('iframe'); frame.id = 'share_test_frame';
+      document.body.appendChild(frame);
+      frame.contentDocument.open(); frame.contentDocument.write(shareWidgetDocument_(window.host + '/share/share.js'));
+      frame.contentDocument.close();`);
+    await until(driver, "return $('#share_test_frame').contents().find('#share_buttons a').length === 4", 'the buttons');
+    assert.deepEqual(await driver.executeScript(`return $('#share_test_frame').contents().find('#share_buttons a')
+      .map(function () { return $(this).attr('data-share') + ' ' + this.textContent; }).get()`),
     ['ccqq QQ好友', 'weixin 微信', 'qzone QQ空间', 'tsina 新浪微博']);
+    await driver.executeScript("$('#share_test_frame').remove()");
   });
 
   it('opens the chat page, which names who answers and the service telephone, in a client window', async () => {
