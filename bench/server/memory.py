@@ -10,7 +10,6 @@ memory (VmHWM) before and after each case, each bounded in time:
   statement    the statement export of 100,000 orders, once and then eight at once
 Use a build without sanitizers for figures worth comparing.
 """
-import json
 import os
 import socket
 import subprocess
@@ -18,8 +17,9 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.parse
 import urllib.request
+
+from signin import sign_in
 
 SERVER = sys.argv[1] if len(sys.argv) > 1 else "build/bin/platform-server"
 MOBILE = "13900000001"
@@ -89,29 +89,6 @@ def downloads(port, pid, data):
     return "128 connections held for 5 s"
 
 
-def sign_in(base):
-    def jsonp(path):
-        with urllib.request.urlopen(base + path) as reply:
-            body = reply.read().decode()
-            return json.loads(body[body.index("(") + 1:body.rindex(")")]), reply.headers.get_all("Set-Cookie") or []
-    key, _ = jsonp("/restful/commonservice/getpubkeysjsonp?callback=cb")
-    n, e = int(key["rsaModulus"], 16), int(key["rsaPublicExponent"], 16)
-    size = 2 * ((n.bit_length() + 15) // 16 - 1)
-    data = urllib.parse.quote(PASSWORD, safe="-_.!~*'()").encode()[::-1]
-    data += b"\0" * (-len(data) % size)
-
-    def digits(value):
-        text = format(value, "x") if value else ""
-        return "0" * (-len(text) % 4 or (4 if not text else 0)) + text
-    blocks = [digits(pow(int.from_bytes(data[i:i + size], "little"), e, n)) for i in range(0, len(data), size)]
-    query = urllib.parse.urlencode({"callback": "cb", "j_mode": "static", "j_username": MOBILE,
-                                    "j_password": " ".join(blocks)})
-    reply, cookies = jsonp("/j_login_security_check?" + query)
-    if not reply.get("success"):
-        sys.exit("sign-in failed: %s" % reply)
-    return next(c.split(";")[0] for c in cookies if c.startswith("drayko_session="))
-
-
 def statement(port, pid, cookie, at_once):
     sizes = []
 
@@ -147,7 +124,7 @@ def main():
         for name, run in cases:
             process, port = start(data)
             try:
-                cookie = sign_in(f"http://127.0.0.1:{port}")
+                cookie = sign_in(f"http://127.0.0.1:{port}", MOBILE, PASSWORD)
                 before = peak_kb(process.pid)
                 what = run(port, process.pid, cookie)
                 time.sleep(0.5)

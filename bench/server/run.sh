@@ -50,31 +50,7 @@ SERVER_PORT=$(sed -n 's/.*http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$WORK/server
 
 BASE="http://127.0.0.1:$SERVER_PORT"
 
-# Signs in as the page does: the password percent-encoded, reversed and raised block by block
-# to the server's public key; prints the session cookie.
-COOKIE=$(python3 - "$BASE" "$MOBILE" "$PASSWORD" <<'PY'
-import json, sys, urllib.parse, urllib.request
-base, mobile, password = sys.argv[1:]
-def jsonp(path):
-    with urllib.request.urlopen(base + path) as reply:
-        body = reply.read().decode()
-        return json.loads(body[body.index("(") + 1:body.rindex(")")]), reply.headers.get_all("Set-Cookie") or []
-key, _ = jsonp("/restful/commonservice/getpubkeysjsonp?callback=cb")
-n, e = int(key["rsaModulus"], 16), int(key["rsaPublicExponent"], 16)
-size = 2 * ((n.bit_length() + 15) // 16 - 1)
-data = urllib.parse.quote(password, safe="-_.!~*'()").encode()[::-1]
-data += b"\0" * (-len(data) % size)
-def digits(value):
-    text = format(value, "x") if value else ""
-    return "0" * (-len(text) % 4 or (4 if not text else 0)) + text
-blocks = [digits(pow(int.from_bytes(data[i:i + size], "little"), e, n)) for i in range(0, len(data), size)]
-query = urllib.parse.urlencode({"callback": "cb", "j_mode": "static", "j_username": mobile, "j_password": " ".join(blocks)})
-reply, cookies = jsonp("/j_login_security_check?" + query)
-if not reply.get("success"):
-    sys.exit("sign-in failed: %s" % reply)
-print(next(c.split(";")[0] for c in cookies if c.startswith("drayko_session=")))
-PY
-)
+COOKIE=$(python3 "$(dirname "$0")/signin.py" "$BASE" "$MOBILE" "$PASSWORD")
 
 # The same bytes for nginx, as static files at the same paths.
 mkdir -p "$WORK/www/assitantapi" "$WORK/www/api" "$WORK/nginx"
