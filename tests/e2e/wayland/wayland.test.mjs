@@ -44,6 +44,10 @@ function standIn(file, env) {
 }
 
 describe('the client on Wayland', () => {
+  // Processes of the program, by their name (the test runs in a PID namespace of its own); an
+  // ended one that nobody has reaped yet (an earlier suite's) has no environment to look at.
+  const programs = () => readdirSync('/proc').filter((pid) => /^\d+$/.test(pid) && tryRead(`/proc/${pid}/comm`) === 'drayko.exe\n'
+    && !/^\d+ \(.*\) Z/.test(tryRead(`/proc/${pid}/stat`)));
   let root;
   let env;
   let weston;
@@ -94,8 +98,10 @@ describe('the client on Wayland', () => {
     assert.deepEqual([rect.width, rect.height], [1000, 690]);
     assert.deepEqual(await driver.executeScript('return [window.innerWidth, window.innerHeight]'), [1000, 690]);
     // The program has no X display to fall back on: the compositor is its display.
-    const [program] = readdirSync('/proc').filter((pid) => /^\d+$/.test(pid) && tryRead(`/proc/${pid}/comm`) === 'drayko.exe\n');
-    const programEnv = tryRead(`/proc/${program}/environ`).split('\0');
+    const ours = programs().map((pid) => tryRead(`/proc/${pid}/environ`).split('\0'))
+      .filter((variables) => variables.includes(`HOME=${env.HOME}`));
+    assert.equal(ours.length, 1, 'the driven client');
+    const [programEnv] = ours;
     assert.ok(programEnv.includes(`WAYLAND_DISPLAY=${env.WAYLAND_DISPLAY}`));
     assert.ok(!programEnv.some((line) => /^DISPLAY=./.test(line)));
 
@@ -131,10 +137,6 @@ describe('the client on Wayland', () => {
     assert.deepEqual([summary, body], ['订单 CSQU3054383 已接收', '请查看']);
     assert.ok(notifications.seen.includes(`from ${id}\t${TITLE}\tdrayko\tdrayko`));
   });
-
-  // Processes of the program, by their name (the test runs in a PID namespace of its own).
-  const programs = () => readdirSync('/proc').filter((pid) => /^\d+$/.test(pid) && tryRead(`/proc/${pid}/comm`) === 'drayko.exe\n'
-    && !/^\d+ \(.*\) Z/.test(tryRead(`/proc/${pid}/stat`)));
 
   test('one client per session and the automation object on Wayland', async () => {
     const driven = programs();
