@@ -1,8 +1,15 @@
-// The pictures of the page: each one the frame names is served at its size, and every picture
-// the page's markup and own style sheet refer to is served.
+// The pictures of the page: each one the frame names is served at its size, every picture the
+// page's markup and own style sheet refer to is served, and an emoji is drawn in colour.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { By } from 'selenium-webdriver';
 import { startShell, stopShell } from './shell.mjs';
+
+const shots = process.env.DRAYKO_SCREENSHOTS;
 
 const pictures = {
   'PNG/140': [1000, 120], 'PNG/139': [40, 40], 'PNG/148': [40, 40], 'PNG/136': [40, 40],
@@ -54,5 +61,37 @@ describe('page pictures', () => {
     `, String.raw`res:/(PNG|JPG)/#\d+`);
     assert.ok(result.named >= 20, `${result.named} pictures named`);
     assert.deepEqual(result.missing, []);
+  });
+
+  it('draws an emoji typed into a name in colour, beside the grey of the Chinese text', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'drayko-emoji-'));
+    // The pixels of the field's text area, as the page draws them, that have a colour: a channel
+    // far from the others (the text is dark grey on white, a missing glyph a grey box).
+    const colouredPixels = async (name) => {
+      const { x, y, width, height } = await driver.executeScript(`const box = arguments[0].getBoundingClientRect();
+        return { x: Math.ceil(box.x) + 4, y: Math.ceil(box.y) + 4, width: Math.floor(box.width) - 8, height: Math.floor(box.height) - 8 };`,
+      field);
+      const file = join(folder, `${name}.png`);
+      writeFileSync(file, await driver.takeScreenshot(), 'base64');
+      if (shots) writeFileSync(join(shots, `${name}.png`), await driver.takeScreenshot(), 'base64');
+      const pixels = execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '-depth', '8', 'txt:-'],
+        { encoding: 'utf8', maxBuffer: 1 << 24 }).matchAll(/\((\d+),(\d+),(\d+)/g);
+      return [...pixels].filter((m) => Math.max(+m[1], +m[2], +m[3]) - Math.min(+m[1], +m[2], +m[3]) > 80).length;
+    };
+    let field;
+    try {
+      await driver.executeScript("$('#queryprice_sheld_div, #queryprice_neworder').show(); addAddr();");
+      field = await driver.findElement(By.css('#queryprice_neworder .contactPerson'));
+      await field.sendKeys('王小明');
+      assert.equal(await colouredPixels('name-without-emoji'), 0);
+      // WebDriver's keys stop at the basic plane: the emoji comes as an input method enters text.
+      await driver.executeScript("arguments[0].focus(); document.execCommand('insertText', false, '😀')", field);
+      assert.equal(await field.getAttribute('value'), '王小明😀');
+      const coloured = await colouredPixels('name-with-emoji');
+      assert.ok(coloured >= 30, `${coloured} coloured pixels`);
+    } finally {
+      await driver.executeScript('closeneworder()');
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });
