@@ -6,13 +6,14 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { startClient } from '../lib/client.mjs';
-import { startServer } from '../lib/server.mjs';
+import { serverAddress, startServer } from '../lib/server.mjs';
 import { until } from '../lib/page.mjs';
-import { waitFor, windowsNamed } from '../../e2e/lib/desktop.mjs';
+import { click, waitFor, windowInfo, windowsNamed } from '../../e2e/lib/desktop.mjs';
 
 const shots = process.env.DRAYKO_SCREENSHOTS;
 const mobile = '13800138000';
@@ -22,6 +23,27 @@ const futian = { provinceId: '44', cityId: '4403', districtId: '440304', locatio
 // 120-px header (which the bar leaves reachable), where the page never has that colour.
 const barColour = '#FCEFC7';
 const corner = [990, 126];
+
+// The platform's address while the server is away, watched: each probe (a HEAD request) is noted
+// with its time and its connection dropped, so it fails as against a stopped server.
+async function watchProbes() {
+  const { hostname, port } = new URL(serverAddress);
+  const times = [];
+  const watch = createServer((socket) => {
+    socket.once('data', (data) => {
+      // The HTTP library sends a request whose connection dropped once more at once: one probe.
+      const now = Date.now();
+      if (data.toString('latin1').startsWith('HEAD ') && !(times.length && now - times[times.length - 1] < 300)) times.push(now);
+      socket.destroy();
+    });
+    socket.on('error', () => {});
+  });
+  await new Promise((resolve, reject) => {
+    watch.once('error', reject);
+    watch.listen(Number(port), hostname, resolve);
+  });
+  return { times, stop: () => new Promise((resolve) => watch.close(resolve)) };
+}
 
 describe('the platform out of reach', () => {
   let server;
@@ -39,6 +61,30 @@ describe('the platform out of reach', () => {
   };
   const barShown = async (shown, what) => {
     await waitFor(what, () => (pixel(corner) === barColour) === shown, 25000);
+  };
+  // The centre of the bar's "重试" button in the window: the bar's one light grey part (the bar
+  // and its text are yellow and brown), found in the rows the bar covers under the header.
+  const retryButton = () => {
+    const file = join(folder, 'window.png');
+    execFileSync('import', ['-window', window, file]);
+    const pixels = new Map();
+    const text = execFileSync('convert', [file, '-crop', '1000x80+0+120', '+repage', '-depth', '8', 'txt:-'],
+      { encoding: 'utf8', maxBuffer: 1 << 24 });
+    for (const [, x, y, r, g, b] of text.matchAll(/^(\d+),(\d+): \((\d+),(\d+),(\d+)/gm)) {
+      pixels.set(`${x},${+y + 120}`, [+r, +g, +b]);
+    }
+    const bar = pixels.get(`${corner[0]},${corner[1]}`);
+    let bottom = corner[1];
+    while (pixels.has(`${corner[0]},${bottom}`) && pixels.get(`${corner[0]},${bottom}`).every((c, i) => c === bar[i])) bottom += 1;
+    const grey = [];
+    for (const [place, [r, g, b]] of pixels) {
+      const [x, y] = place.split(',').map(Number);
+      if (y > 120 && y < bottom && x < 600 && Math.max(r, g, b) - Math.min(r, g, b) < 12 && Math.min(r, g, b) > 190) grey.push([x, y]);
+    }
+    assert.ok(grey.length > 100, `the button's face: ${grey.length} pixels in the bar down to ${bottom}`);
+    const xs = grey.map(([x]) => x);
+    const ys = grey.map(([, y]) => y);
+    return [(Math.min(...xs) + Math.max(...xs)) >> 1, (Math.min(...ys) + Math.max(...ys)) >> 1];
   };
   const keepShot = (name) => {
     if (shots) copyFileSync(join(folder, 'window.png'), join(shots, `${name}.png`));
@@ -80,12 +126,36 @@ describe('the platform out of reach', () => {
     assert.equal(await driver.executeScript('return provinceList.length + containerTypeList.length'), 0);
   });
 
-  it('once the server is back: the bar goes, catalogues and home frame load, the panel and fields stay', async () => {
+  it('"重试" asks the platform at once: once the server is back, the bar goes before the next probe is due, ' +
+    'catalogues and home frame load, the panel and fields stay', async () => {
     await driver.executeScript(`
       document.getElementById('a_queryprice_htm').click();
       document.getElementById('queryprice_mobile').value = arguments[0];`, mobile);
-    await server.resume();
-    await barShown(false, 'the bar to go');
+    const probes = await watchProbes();
+    let serverUp = false;
+    try {
+      // Pressed while the server is away: a probe at once, then the waits start again from the
+      // first (1 s, 2 s, 4 s, 8 s, ...).
+      const button = retryButton();
+      const { x, y } = windowInfo(window);
+      const pressed = Date.now();
+      click(x + button[0], y + button[1]);
+      await waitFor('the pressed probe', () => probes.times.some((time) => time >= pressed), 3000);
+      await waitFor('three more probes', () => probes.times.filter((time) => time >= pressed).length >= 4, 15000);
+      const last = probes.times[probes.times.length - 1];
+      await probes.stop();
+      await server.resume();
+      serverUp = true;
+      click(x + button[0], y + button[1]);
+      await barShown(false, 'the bar to go');
+      // The next probe of the schedule was 8 s after the last one.
+      assert.ok(Date.now() < last + 8000, `the bar went ${Date.now() - last} ms after the last probe`);
+    } finally {
+      if (!serverUp) {
+        await probes.stop();
+        await server.resume();
+      }
+    }
     await until(driver, 'return provinceList.length > 0 && containerTypeList.length > 0 && customsTypeList.length > 0 && ' +
       'allLocationList.length > 0', 'the catalogues', 10000);
     await until(driver, "return !document.getElementById('iframepc').hasAttribute('srcdoc')", 'the home frame again');
