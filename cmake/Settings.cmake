@@ -7,8 +7,8 @@ set(DRAYKO_ICONFONT_URL "http://127.0.0.1:8848/iconfont/iconfont.css" CACHE STRI
 set(DRAYKO_UPDATE_URL "http://127.0.0.1:8848/update/update.ini" CACHE STRING "Address of the updater's version file")
 # The bank account the recharge page names for transfers, and the share widget of the invitation
 # page (its script address and the platform's account there): a deployment sets its own. The
-# default script address is a loopback stand-in where nothing answers outside the tests, so the
-# page never reaches outside and its share buttons stay empty.
+# default script address is a loopback stand-in, so the page never reaches outside: the tests and
+# the demo (scripts/demo.sh) serve a widget there, elsewhere the share buttons stay empty.
 set(DRAYKO_BANK_NAME "示例银行深圳分行" CACHE STRING "Bank and branch receiving wallet recharges by transfer")
 set(DRAYKO_BANK_ACCOUNT "6200 0000 0000 0000" CACHE STRING "Account number receiving wallet recharges by transfer")
 set(DRAYKO_BANK_HOLDER "驰港示例有限公司" CACHE STRING "Holder of the account receiving wallet recharges")
