@@ -1,6 +1,8 @@
 // Runs inside WebKit's web process. It gives the page its window.external.testfun and its
 // window.clipboardData, and tells the window about clicks and drags on the element ids the
-// window binds. Nothing else lives here: the window owns the clipboard and everything else.
+// window binds. Nothing else lives here: the window owns the clipboard, which this side asks
+// for at each call, and everything else.
+#include "ClipboardBus.h"
 #include "ScriptBridge.h"
 
 #include <memory>
@@ -66,34 +68,71 @@ void TestFun(GPtrArray* args, gpointer page) {
       });
 }
 
-// The clipboard's text as the window last reported it, updated at once by our own writes so the
-// page reads back what it has just put there.
-std::string& ClipboardCopy() {
-  static std::string text;
-  return text;
+// The address of the window's clipboard service, handed over when the web process starts.
+std::string& ClipboardAddress() {
+  static std::string address;
+  return address;
+}
+
+// The private connection to the window's clipboard service, made at the first use and made
+// again once a lost one is noticed.
+GDBusConnection* ClipboardConnection() {
+  static GDBusConnection* connection = nullptr;
+  if (connection != nullptr && g_dbus_connection_is_closed(connection)) g_clear_object(&connection);
+  if (connection == nullptr && !ClipboardAddress().empty()) {
+    GError* error = nullptr;
+    connection = g_dbus_connection_new_for_address_sync(
+        ClipboardAddress().c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, nullptr, &error);
+    if (connection == nullptr) {
+      g_printerr("drayko web extension: no clipboard: %s\n", error->message);
+      g_error_free(error);
+    }
+  }
+  return connection;
+}
+
+// Waits for the window's answer without running this process's main loop, so nothing else of
+// the page runs in between. Null when the window did not answer.
+GVariant* CallClipboard(const char* method, GVariant* parameters, const GVariantType* reply) {
+  GDBusConnection* connection = ClipboardConnection();
+  if (connection == nullptr) {
+    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    return nullptr;
+  }
+  GError* error = nullptr;
+  GVariant* result = g_dbus_connection_call_sync(connection, nullptr, drayko::bridge::kClipboardObjectPath,
+                                                 drayko::bridge::kClipboardInterface, method, parameters, reply,
+                                                 G_DBUS_CALL_FLAGS_NONE, drayko::bridge::kClipboardCallTimeoutMs,
+                                                 nullptr, &error);
+  if (result == nullptr) {
+    g_printerr("drayko web extension: the clipboard did not answer: %s\n", error->message);
+    g_error_free(error);
+  }
+  return result;
 }
 
 bool IsTextFormat(GPtrArray* args) { return g_ascii_strcasecmp(ArgumentText(args, 0).c_str(), "Text") == 0; }
 
-void SendToView(WebKitWebPage* page, const char* name, GVariant* parameters) {
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, parameters), nullptr, nullptr, nullptr);
-}
-
-gboolean SetClipboardData(GPtrArray* args, gpointer page) {
+gboolean SetClipboardData(GPtrArray* args, gpointer) {
   if (!IsTextFormat(args)) return FALSE;
-  ClipboardCopy() = ArgumentText(args, 1);
-  SendToView(WEBKIT_WEB_PAGE(page), "ClipboardSetText", g_variant_new_string(ClipboardCopy().c_str()));
-  return TRUE;
+  g_autoptr(GVariant) done =
+      CallClipboard(drayko::bridge::kClipboardSetText, g_variant_new("(s)", ArgumentText(args, 1).c_str()), nullptr);
+  return done != nullptr;
 }
 
+// The desktop clipboard's text as it is now.
 char* GetClipboardData(GPtrArray* args, gpointer) {
-  return IsTextFormat(args) ? g_strdup(ClipboardCopy().c_str()) : nullptr;
+  if (!IsTextFormat(args)) return nullptr;
+  g_autoptr(GVariant) reply = CallClipboard(drayko::bridge::kClipboardGetText, nullptr, G_VARIANT_TYPE("(s)"));
+  if (reply == nullptr) return g_strdup("");
+  const char* text = nullptr;
+  g_variant_get(reply, "(&s)", &text);
+  return g_strdup(text);
 }
 
-gboolean ClearClipboardData(GPtrArray*, gpointer page) {
-  ClipboardCopy().clear();
-  SendToView(WEBKIT_WEB_PAGE(page), "ClipboardClear", nullptr);
-  return TRUE;
+gboolean ClearClipboardData(GPtrArray*, gpointer) {
+  g_autoptr(GVariant) done = CallClipboard(drayko::bridge::kClipboardClear, nullptr, nullptr);
+  return done != nullptr;
 }
 
 void InstallClipboardData(JSCContext* context, WebKitWebPage* page) {
@@ -216,12 +255,6 @@ void InstallBindings(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame*
 gboolean OnViewMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
   const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (g_strcmp0(name, "ClipboardText") == 0) {
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-      ClipboardCopy() = g_variant_get_string(parameters, nullptr);
-    }
-    return TRUE;
-  }
   if (g_strcmp0(name, "FrameLoadFailed") == 0) {
     if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
       const char* uri = nullptr;
@@ -240,7 +273,11 @@ gboolean OnViewMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                               GVariant* clipboardAddress) {
+  if (clipboardAddress != nullptr && g_variant_is_of_type(clipboardAddress, G_VARIANT_TYPE_STRING)) {
+    ClipboardAddress() = g_variant_get_string(clipboardAddress, nullptr);
+  }
   g_signal_connect(extension, "page-created", G_CALLBACK(+[](WebKitWebExtension*, WebKitWebPage* page, gpointer) {
                      g_signal_connect(page, "user-message-received", G_CALLBACK(OnViewMessage), nullptr);
                    }), nullptr);

@@ -140,6 +140,8 @@ void CdraykoDlg::OnInitDialog() {
 
 void CdraykoDlg::CreateWebView() {
   m_context = CreateWebContext();
+  // Before the first view: the clipboard's address goes to every web process at its start.
+  m_clipboard = std::make_unique<Clipboard>(m_context.get());
   if (m_options.webDriverSession) {
     webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
     g_signal_connect(m_context.get(), "automation-started",
@@ -176,7 +178,7 @@ void CdraykoDlg::CreateWebView() {
   g_signal_connect(m_view, "user-message-received",
                    G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, gpointer self) -> gboolean {
                      auto* dlg = static_cast<CdraykoDlg*>(self);
-                     if (!dlg->m_clipboard->OnPageMessage(message) && !dlg->m_outsideSites->OnPageMessage(message)) {
+                     if (!dlg->m_outsideSites->OnPageMessage(message)) {
                        dlg->OnPageMessage(webkit_user_message_get_name(message));
                      }
                      return TRUE;
@@ -188,7 +190,6 @@ void CdraykoDlg::CreateWebView() {
   m_windowPolicy = std::make_unique<WindowPolicy>(
       SitePolicy(DRAYKO_HOST, kPageUri), m_view, GTK_WINDOW(m_window));
   m_downloads = std::make_unique<Downloads>(m_context.get());
-  m_clipboard = std::make_unique<Clipboard>(m_view);
   m_notifications = std::make_unique<PageNotifications>(m_context.get(), m_view, kPageUri, [this] { OnTrayShow(); });
   m_cameUp = std::make_unique<CameUpReport>(m_view, m_window);
   webkit_web_view_load_uri(m_view, kPageUri);

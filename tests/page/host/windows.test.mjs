@@ -1,7 +1,7 @@
 // Where the page's addresses go: client windows for the platform server, the desktop browser
 // for outside sites, frames limited to the allowed sites, downloads into the download folder,
-// the clipboard behind window.clipboardData, and a private cookie store. A small server of the
-// test's own stands on the platform server's address.
+// the clipboard behind window.clipboardData (read only when a script asks), and a private
+// cookie store. A small server of the test's own stands on the platform server's address.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -13,6 +13,7 @@ import { run, screenshot, sleep, startDesktop, tryRun, waitFor, windowInfo, wind
 import { standInBrowser } from '../lib/browser.mjs';
 import { freePort, startClient } from '../lib/client.mjs';
 import { serverAddress } from '../lib/server.mjs';
+import { memoryHolds, webProcessesOf } from '../lib/webprocess.mjs';
 
 // Starts with the zip signature of an .xlsx file; the bytes must arrive unchanged.
 const SHEET = Buffer.concat([Buffer.from('PK\x03\x04', 'binary'), Buffer.from(Array.from({ length: 5000 }, (_, i) => i % 251))]);
@@ -268,5 +269,23 @@ describe('windows, frames, downloads and clipboard', () => {
     assert.equal(await client.driver.executeScript("return window.clipboardData.clearData('Text')"), true);
     await waitFor('an empty clipboard', () => tryRun('xclip', ['-selection', 'clipboard', '-o']) === '');
     assert.equal(await client.driver.executeScript("return window.clipboardData.getData('Text')"), '');
+  });
+
+  test('what another program copies reaches no web process of the client until a script calls getData', async () => {
+    const pages = webProcessesOf(client.home);
+    assert.ok(pages.some((p) => p.extension), "the page's web process is found");
+    for (const round of [1, 2]) {
+      const value = `copied-elsewhere-${round}-${process.pid}-${Date.now()}`;
+      const xclip = spawn('xclip', ['-selection', 'clipboard', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+      xclip.stdin.end(value);
+      await waitFor('the value on the clipboard', () => tryRun('xclip', ['-selection', 'clipboard', '-o']) === value);
+      // Time for a change pushed into the page, had there been one, to arrive.
+      await sleep(1500);
+      for (const { pid } of webProcessesOf(client.home)) assert.equal(memoryHolds(pid, value), false, `web process ${pid}`);
+      assert.equal(await client.driver.executeScript("return window.clipboardData.getData('Text')"), value);
+      // The search finds it once the page has asked.
+      const [page] = webProcessesOf(client.home).filter((p) => p.extension);
+      assert.equal(memoryHolds(page.pid, value), true);
+    }
   });
 });
