@@ -109,6 +109,18 @@ void OutsideSites::Show(const OutsideFrame& request) {
   LoadWhenSized(site);
 }
 
+void OutsideSites::ReloadFailed() {
+  for (const auto& [frame, site] : m_sites) {
+    if (!site->failed) continue;
+    site->failed = false;
+    site->gesture = false;
+    site->pending = site->placed.address;
+    site->pendingDocument = site->placed.document;
+    Place(*site);
+    LoadWhenSized(*site);
+  }
+}
+
 // The site is laid out at the frame's size from its first layout on, as in a frame: the load
 // waits until GTK has given the view its new size, or a moment at most.
 void OutsideSites::LoadWhenSized(Site& site) {
@@ -208,7 +220,7 @@ OutsideSites::Site& OutsideSites::SiteFor(const std::string& frame) {
   gtk_widget_set_no_show_all(site->clip, TRUE);
   gtk_layout_put(GTK_LAYOUT(site->clip), GTK_WIDGET(site->view), 0, 0);
   gtk_widget_show(GTK_WIDGET(site->view));
-  gtk_overlay_add_overlay(m_overlay, site->clip);
+  AddUnderBars(site->clip);
   g_signal_connect(site->clip, "destroy", G_CALLBACK(+[](GtkWidget* clip, gpointer self) {
                      static_cast<OutsideSites*>(self)->m_places.erase(clip);
                    }), this);
@@ -232,12 +244,19 @@ void OutsideSites::Place(Site& site) {
     g_signal_connect(strip, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
                        static_cast<OutsideSites*>(self)->m_places.erase(widget);
                      }), this);
-    gtk_overlay_add_overlay(m_overlay, strip);
+    AddUnderBars(strip);
     Locate(strip, rect);
     gtk_widget_show(strip);
     site.strips.push_back(strip);
   }
   gtk_widget_queue_resize(GTK_WIDGET(m_overlay));
+}
+
+// Our children lie at the bottom of the overlay's stack, in the order they came, and the
+// window's bars, added before any of them, above them all.
+void OutsideSites::AddUnderBars(GtkWidget* widget) {
+  gtk_overlay_add_overlay(m_overlay, widget);
+  gtk_overlay_reorder_overlay(m_overlay, widget, static_cast<int>(m_places.size()));
 }
 
 void OutsideSites::Locate(GtkWidget* widget, const WindowRect& rect) {

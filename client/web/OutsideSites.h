@@ -26,7 +26,8 @@ inline constexpr const char* kOutsideFrameMessage = "OutsideFrame";
 
 class OutsideSites {
  public:
-  // The views are laid into `overlay`, whose main child is the page's view.
+  // The views are laid into `overlay`, whose main child is the page's view, under the overlay's
+  // other children: the window's own bars stay over every site.
   OutsideSites(GtkOverlay* overlay, SitePolicy policy);
   ~OutsideSites();
   OutsideSites(const OutsideSites&) = delete;
@@ -34,6 +35,9 @@ class OutsideSites {
 
   // True when the message was the page's request for an outside view.
   bool OnPageMessage(WebKitUserMessage* message);
+
+  // The connection is back: the views that show our failure notice try their site again.
+  void ReloadFailed();
 
  private:
   struct Site;
@@ -43,6 +47,7 @@ class OutsideSites {
   void Place(Site& site);
   void LoadWhenSized(Site& site);
   void Load(Site& site);
+  void AddUnderBars(GtkWidget* widget);
   void Locate(GtkWidget* widget, const WindowRect& rect);
   gboolean OnDecidePolicy(Site& site, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   gboolean OnLoadFailed(Site& site, const char* uri, GError* error);

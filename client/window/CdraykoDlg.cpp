@@ -103,12 +103,13 @@ void CdraykoDlg::OnInitDialog() {
   if (m_hIcon) gtk_window_set_icon(window, m_hIcon.get());
 
   CreateWebView();
-  // The window's own bars and the outside sites' views lie over the page.
+  // The outside sites' views lie over the page, the window's own bars over them.
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(m_view));
   gtk_container_add(GTK_CONTAINER(m_window), overlay);
   m_outsideSites = std::make_unique<OutsideSites>(GTK_OVERLAY(overlay), SitePolicy(DRAYKO_HOST, kPageUri));
-  m_reachBar = std::make_unique<ReachBar>(GTK_OVERLAY(overlay), m_view, DRAYKO_HOST);
+  m_reachBar = std::make_unique<ReachBar>(GTK_OVERLAY(overlay), m_view, DRAYKO_HOST,
+                                          [this] { m_outsideSites->ReloadFailed(); });
   m_trayIcon = std::make_unique<TrayIcon>(m_hIcon.get(), [this](TrayCommand command) {
     if (command == TrayCommand::Show) {
       OnTrayShow();

@@ -3,6 +3,8 @@
 #include "SitePolicy.h"
 #include "LoadOutcome.h"
 
+#include <utility>
+
 namespace drayko::client {
 namespace {
 
@@ -27,8 +29,9 @@ constexpr int kPageHeaderHeight = 120;
 
 }  // namespace
 
-ReachBar::ReachBar(GtkOverlay* overlay, WebKitWebView* view, const std::string& platform)
-    : m_view(view), m_origin(OriginOf(platform).value_or("")), m_probeUri(m_origin + "/") {
+ReachBar::ReachBar(GtkOverlay* overlay, WebKitWebView* view, const std::string& platform,
+                   std::function<void()> answered)
+    : m_view(view), m_answered(std::move(answered)), m_origin(OriginOf(platform).value_or("")), m_probeUri(m_origin + "/") {
   m_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   gtk_style_context_add_class(gtk_widget_get_style_context(m_bar), "drayko-reach");
   GObjectPtr<GtkCssProvider> style(gtk_css_provider_new());
@@ -104,6 +107,7 @@ void ReachBar::OnAnswered() {
   webkit_web_view_evaluate_javascript(m_view, kPageReachedScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   webkit_web_view_send_message_to_page(m_view, webkit_user_message_new(kReloadFailedFramesMessage, nullptr), nullptr,
                                        nullptr, nullptr);
+  m_answered();
 }
 
 void ReachBar::ProbeLater() {

@@ -4,12 +4,14 @@
 // to the platform failing, asks the platform again with a light probe at growing intervals (or
 // at once by its button), and goes when the platform answers, page request or probe. Then the
 // page loads again what it could not: its catalogues and session check (the page's
-// platformReached_) and the frames that show our failure notice (the extension).
+// platformReached_), the frames that show our failure notice (the extension) and whatever else
+// the window hands the bar (the outside views that show the notice).
 #pragma once
 
 #include "GObjectPtr.h"
 #include "ReachProbe.h"
 
+#include <functional>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <string>
@@ -23,8 +25,9 @@ inline constexpr const char* kReloadFailedFramesMessage = "ReloadFailedFrames";
 
 class ReachBar {
  public:
-  // `overlay` holds `view`, the page's view; `platform` is the platform server's base address.
-  ReachBar(GtkOverlay* overlay, WebKitWebView* view, const std::string& platform);
+  // `overlay` holds `view`, the page's view; `platform` is the platform server's base address;
+  // `answered` runs each time the platform answers after an outage.
+  ReachBar(GtkOverlay* overlay, WebKitWebView* view, const std::string& platform, std::function<void()> answered);
   ~ReachBar();
   ReachBar(const ReachBar&) = delete;
   ReachBar& operator=(const ReachBar&) = delete;
@@ -40,6 +43,7 @@ class ReachBar {
   void StopProbing();
 
   WebKitWebView* m_view;
+  std::function<void()> m_answered;
   GtkWidget* m_bar = nullptr;  // owned by the overlay
   std::string m_origin;        // the platform's "scheme://host:port"
   std::string m_probeUri;

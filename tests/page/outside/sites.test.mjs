@@ -35,6 +35,9 @@ const shareScript = new URL(process.env.DRAYKO_SHARE_SCRIPT_URL ?? '');
 if (!/^127\./.test(shareScript.hostname)) throw new Error(`the share script is at ${shareScript}: the suite serves it on loopback (reconfigure the build)`);
 sites.SHARE = shareScript.origin;
 
+// Whether the stand-ins hang up on "/hangup"; after the outage they answer it.
+let hangUp = true;
+
 const mobile = '13800138000';
 const password = 'Abc 123!';
 const intruder = '13900000009';
@@ -110,6 +113,8 @@ function grabScreen() {
 }
 
 const WHITE = [255, 255, 255];
+// The window's out-of-reach bar's background.
+const BAR = [0xfc, 0xef, 0xc7];
 
 describe('outside sites in views of their own', () => {
   let server;
@@ -145,7 +150,7 @@ describe('outside sites in views of their own', () => {
         response.end(shareWidget());
         return true;
       }
-      if (url.pathname === '/hangup') {
+      if (url.pathname === '/hangup' && hangUp) {
         request.socket.destroy();
         return true;
       }
@@ -338,5 +343,27 @@ describe('outside sites in views of their own', () => {
     }
     assert.ok(dark > 50, `the notice's text (${dark} dark pixels)`);
     shot('notice-DCB');
+  });
+
+  it('the window\'s bar lies over the views; when the platform answers, views showing our notice load again', async () => {
+    await driver.findElement({ id: 'a_cargotrace_htm' }).click();
+    await sleep(500);
+    const [fx, fy] = await rectOf('#cargotrace_htm iframe');
+    // Under the bar's right part, where it shows neither text nor button.
+    const place = windowAt(fx + 700, 126);
+    assert.notDeepEqual(grabScreen().at(...place), BAR, 'the view before the outage');
+    await server.halt();
+    await driver.executeScript("jsonp_('/api/get.user.session', function () {})");
+    await waitFor('the bar over the tracking view', () => grabScreen().at(...place).join(',') === BAR.join(','), 15000);
+    shot('bar-over-view');
+
+    // The DCB view of the tool frame still shows our notice; its site answers now.
+    hangUp = false;
+    const asked = stand.reports('DCB').length;
+    await server.resume();
+    const report = await waitFor('the DCB site loaded again', () => stand.reports('DCB').slice(asked).find((r) => r.get('path') === '/hangup'),
+      25000);
+    assert.deepEqual([report.get('width'), report.get('height')], ['998', '750'], 'at its frame\'s size, offsets and all');
+    await waitFor('the bar to go', () => grabScreen().at(...place).join(',') !== BAR.join(','));
   });
 });
