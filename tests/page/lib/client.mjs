@@ -70,8 +70,10 @@ export async function startClient({ home = makeHome(), env = {} } = {}) {
         await new Promise((r) => (driverProcess.exitCode !== null ? r() : driverProcess.once('exit', r)));
       }
     },
+    // The engine's storage processes may still be writing their last files as the client
+    // ends, so a removal that meets a folder filling again tries once more.
     removeHome() {
-      rmSync(home, { recursive: true, force: true });
+      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }
