@@ -108,7 +108,7 @@ void FillBatch(store::Database& db, const std::vector<Terminal>& terminals, cons
   auto order = db.Prepare(
       "INSERT INTO orders(id, order_no, organisation_id, user_id, order_type, form_id, from_terminal_city_id, "
       "from_terminal_city_name, terminal_id, terminal_name, expected_packing_date, customs_type, customs_type_name, "
-      "is_weight, so, estimate_gross_weight, pay_type, total_fee, status, created_at, container_no, verification) "
+      "is_weight, so, estimate_gross_weight, pay_type, total_fee_fen, status, created_at, container_no, verification) "
       "VALUES (?1, ?2, ?3, ?4, 1, 'filled', ?5, ?6, ?7, ?8, ?9, '1', '出口清关', '0', ?10, '2', ?11, ?12, ?13, ?14, "
       "?15, ?16)");
   for (std::int64_t i = batch.from; i < batch.to; ++i) {
@@ -119,7 +119,7 @@ void FillBatch(store::Database& db, const std::vector<Terminal>& terminals, cons
     const auto mixed = std::to_string(Mixed(i));
     const bool picked = status >= 5 && status <= 9;
     const auto payType = i % 4 == 0 ? 2 : 0;
-    const std::int64_t total = 800 + i % 7 * 150;
+    const std::int64_t total = (800 + i % 7 * 150) * 100;
     order.Reset();
     order.BindAll(id, orders::OrderNumber(id, createdAt), organisationId, userId, terminal.portAreaId,
                   terminal.portAreaName, terminal.id, terminal.name, LocalTimeText(createdAt + 2 * 24 * 3600),
@@ -149,11 +149,11 @@ void FillBatch(store::Database& db, const std::vector<Terminal>& terminals, cons
                township.locationId)
       .Run();
   forBatchInFill(
-      "INSERT INTO order_containers(order_id, container_type, count, unit_price) "
-      "SELECT id, CASE (id - ?3) % 2 WHEN 0 THEN '20GP' ELSE '40HQ' END, 1, total_fee FROM orders "
+      "INSERT INTO order_containers(order_id, container_type, count, unit_price_fen) "
+      "SELECT id, CASE (id - ?3) % 2 WHEN 0 THEN '20GP' ELSE '40HQ' END, 1, total_fee_fen FROM orders "
       "WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
   forBatch(
-      "INSERT INTO order_fees(order_id, fee_type, amount) SELECT id, 'freight', total_fee FROM orders "
+      "INSERT INTO order_fees(order_id, fee_type, amount_fen) SELECT id, 'freight', total_fee_fen FROM orders "
       "WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
   // Every status the order passed through, an hour apart; a cancelled order was waiting (status
   // 1) an hour before it was cancelled.

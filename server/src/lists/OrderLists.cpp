@@ -6,6 +6,7 @@
 #include "lists/ListRoutes.h"
 #include "lists/OrderFilters.h"
 #include "orders/OrderStatus.h"
+#include "wallet/Money.h"
 
 #include <array>
 #include <map>
@@ -95,7 +96,7 @@ json OrderRow(const store::Row& row) {
           {"payType", payType},
           {"payTypeName", payType == 0 ? "钱包" : "合同月结"},
           {"verification", row.Int(9)},
-          {"totalExpense", row.Int(10)},
+          {"totalExpense", wallet::YuanNumber(row.Int(10))},
           {"createDate", LocalTimeText(row.Int(11))}};
 }
 
@@ -126,7 +127,8 @@ json OrderList(http::Call& call, routes::Context& context, OrderListMemory& memo
     page = ReadPage(context.db,
                     "o.order_no, o.status, o.expected_packing_date, o.so, o.container_no, o.terminal_id, "
                     "o.terminal_name, COALESCE(a.province_name || a.city_name || a.district_name || "
-                    "a.location_name || a.factory_address, ''), o.pay_type, o.verification, o.total_fee, o.created_at",
+                    "a.location_name || a.factory_address, ''), o.pay_type, o.verification, o.total_fee_fen, "
+                    "o.created_at",
                     list, paging, *starts);
   }
 

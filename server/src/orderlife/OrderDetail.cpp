@@ -2,6 +2,7 @@
 
 #include "http/ListRequest.h"
 #include "orders/OrderStatus.h"
+#include "wallet/Money.h"
 
 namespace server::orderlife {
 
@@ -32,7 +33,7 @@ json OrderFields(Database& db, std::int64_t orderId) {
       "o.cy_open_day, o.si_time, o.cy_closing_time, o.consign_remark, o.container_weight, o.net_weight, o.vgm_weight, "
       "o.truck_number, o.driver_name, o.driver_phone, o.truck_remark, o.remark_income, o.from_terminal_city_id, "
       "o.from_terminal_city_name, o.cy_reservation, o.shipping_tail, o.double_container, o.verification, "
-      "o.total_fee, o.created_at, "
+      "o.total_fee_fen, o.created_at, "
       "(SELECT container_type FROM order_containers WHERE order_id = o.id ORDER BY container_type LIMIT 1), "
       "EXISTS (SELECT 1 FROM order_evaluations WHERE order_id = o.id) "
       "FROM orders o WHERE o.id = ?1");
@@ -77,7 +78,7 @@ json OrderFields(Database& db, std::int64_t orderId) {
           {"shippingTail", statement.Text(29)},
           {"doubleContainer", statement.Text(30)},
           {"verification", statement.Int(31)},
-          {"totalFee", statement.Int(32)},
+          {"totalFee", wallet::YuanNumber(statement.Int(32))},
           {"createDate", lists::LocalTimeText(statement.Int(33))},
           {"evaluate", statement.Int(35)},
           // The platform's own dispatch keeps no separate truck owner or ids.
@@ -131,7 +132,7 @@ json Addresses(Database& db, std::int64_t orderId) {
 
 json Charges(Database& db, std::int64_t orderId) {
   auto statement = db.Prepare(
-      "SELECT k.fee_dict_id, k.name, k.fee_type_id, f.rowid, f.amount FROM order_fees f "
+      "SELECT k.fee_dict_id, k.name, k.fee_type_id, f.rowid, f.amount_fen FROM order_fees f "
       "JOIN fee_kinds k ON k.fee_type = f.fee_type WHERE f.order_id = ?1 ORDER BY k.fee_dict_id");
   statement.BindAll(orderId);
   json charges = json::array();
@@ -140,7 +141,7 @@ json Charges(Database& db, std::int64_t orderId) {
                        {"feeName", statement.Text(1)},
                        {"feeTypeId", statement.Int(2)},
                        {"orderFeeId", statement.Int(3)},
-                       {"feeValue", statement.Int(4)}});
+                       {"feeValue", wallet::YuanNumber(statement.Int(4))}});
   }
   return charges;
 }

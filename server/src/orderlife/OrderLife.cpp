@@ -3,6 +3,7 @@
 #include "orders/OrderRecord.h"
 #include "orders/OrderStatus.h"
 #include "wallet/Ledger.h"
+#include "wallet/Money.h"
 
 #include <regex>
 
@@ -169,7 +170,7 @@ void CancelOrder(Database& db, const std::string& orderNo, std::int64_t now) {
 
 void SetCharge(Database& db, const std::string& orderNo, const std::string& feeType, orders::Amount amount) {
   if (amount < 0 || amount > orders::kMaxAmount) {
-    throw OrderError("a charge is a whole number of yuan from 0 to " + std::to_string(orders::kMaxAmount));
+    throw OrderError("a charge is " + wallet::YuanRule(0, orders::kMaxAmount));
   }
   const auto lock = db.Lock();
   store::Transaction transaction(db);
@@ -191,17 +192,17 @@ void SetCharge(Database& db, const std::string& orderNo, const std::string& feeT
     throw OrderError("no fee type " + feeType + " (known: " + known + ")");
   }
   db.Prepare(
-        "INSERT INTO order_fees(order_id, fee_type, amount) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT(order_id, fee_type) DO UPDATE SET amount = excluded.amount")
+        "INSERT INTO order_fees(order_id, fee_type, amount_fen) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT(order_id, fee_type) DO UPDATE SET amount_fen = excluded.amount_fen")
       .BindAll(order.id, feeType, amount)
       .Run();
-  auto total = db.Prepare("SELECT SUM(amount) FROM order_fees WHERE order_id = ?1");
+  auto total = db.Prepare("SELECT SUM(amount_fen) FROM order_fees WHERE order_id = ?1");
   total.BindAll(order.id);
   total.Step();
   if (total.Int(0) > orders::kMaxAmount) {
-    throw OrderError("the order's total would pass " + std::to_string(orders::kMaxAmount));
+    throw OrderError("the order's total would pass " + wallet::YuanFigure(orders::kMaxAmount) + " yuan");
   }
-  db.Prepare("UPDATE orders SET total_fee = ?1 WHERE id = ?2").BindAll(total.Int(0), order.id).Run();
+  db.Prepare("UPDATE orders SET total_fee_fen = ?1 WHERE id = ?2").BindAll(total.Int(0), order.id).Run();
   transaction.Commit();
 }
 

@@ -37,8 +37,8 @@ void AdvanceOrder(store::Database& db, const std::string& orderNo, int status, c
 // Cancels an order that is not yet finished.
 void CancelOrder(store::Database& db, const std::string& orderNo, std::int64_t now);
 
-// Sets one charge of the order (fee types as in the fee_kinds table) to whole yuan, 0 included;
-// the order's total follows. Refused once the order is cancelled or settled.
+// Sets one charge of the order (fee types as in the fee_kinds table) to an amount in fen from 0
+// to orders::kMaxAmount; the order's total follows. Refused once the order is cancelled or settled.
 void SetCharge(store::Database& db, const std::string& orderNo, const std::string& feeType, orders::Amount amount);
 
 // The remark on the order's charges.

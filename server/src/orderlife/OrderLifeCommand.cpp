@@ -10,6 +10,7 @@
 #include "orders/OrderStatus.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
+#include "wallet/Money.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,7 +30,8 @@ constexpr const char* kLifeUsage =
     "  dispatch options: --container-no --seal-no --pick-yard --truck --driver --driver-phone\n"
     "                    --truck-remark --container-weight --net-weight --vgm (kilograms)\n"
     "  status 4 and later need truck, driver and driver phone; 5 and later container and seal number\n"
-    "  fee types: freight weighing waiting overnight stopover highway lifting other\n";
+    "  fee types: freight weighing waiting overnight stopover highway lifting other\n"
+    "  YUAN: an amount from 0 with at most two decimals, e.g. 35 or 12.34\n";
 
 const std::vector<std::string> kLifeCommands{"advance", "cancel", "charge", "settle"};
 
@@ -85,13 +87,13 @@ int Perform(const std::string& word, const std::string& orderNo, const app::Argu
       return 2;
     }
     if (fee) {
-      const auto yuan = WholeNumber(*amount);
-      if (!yuan) {
-        err << "--amount must be a whole number of yuan\n";
+      const auto fen = wallet::ParseYuan(*amount, orders::kMaxAmount, 0);
+      if (!fen) {
+        err << "--amount must be " << wallet::YuanRule(0, orders::kMaxAmount) << "\n";
         return 2;
       }
-      SetCharge(db, orderNo, *fee, *yuan);
-      out << "order " << orderNo << " charges " << *yuan << " for " << *fee << "\n";
+      SetCharge(db, orderNo, *fee, *fen);
+      out << "order " << orderNo << " charges " << wallet::YuanFigure(*fen) << " for " << *fee << "\n";
     }
     if (remark) {
       SetIncomeRemark(db, orderNo, *remark);

@@ -1,10 +1,21 @@
 #include "orderlife/StatementBook.h"
 
 #include "orders/OrderStatus.h"
+#include "wallet/Money.h"
 
 #include <map>
 
 namespace server::orderlife {
+
+namespace {
+
+// A cell of yuan: whole yuan exactly (a total kept from before fen may pass 2^53 fen), other
+// amounts as the nearest double to their two decimals, which the sheet shows as those digits.
+double Yuan(wallet::Fen fen) {
+  return fen % 100 == 0 ? static_cast<double>(fen / 100) : static_cast<double>(fen) / 100.0;
+}
+
+}  // namespace
 
 sheets::Table StatementTable(store::Database& db, const lists::Conditions& where, std::int64_t maxRows) {
   sheets::Table table{"账单",
@@ -26,11 +37,11 @@ sheets::Table StatementTable(store::Database& db, const lists::Conditions& where
       "  (SELECT container_type, count FROM order_containers WHERE order_id = o.id ORDER BY container_type)), "
       "o.terminal_name, "
       "COALESCE(a.province_name || a.city_name || a.district_name || a.location_name || a.factory_address, ''), "
-      "o.pay_type, o.verification, o.total_fee FROM orders o "
+      "o.pay_type, o.verification, o.total_fee_fen FROM orders o "
       "LEFT JOIN order_addresses a ON a.order_id = o.id AND a.position = 1 WHERE " +
       where.Sql() + " ORDER BY o.created_at DESC, o.id DESC LIMIT " + std::to_string(maxRows));
   where.BindTo(orders);
-  auto fees = db.Prepare("SELECT fee_type, amount FROM order_fees WHERE order_id = ?1");
+  auto fees = db.Prepare("SELECT fee_type, amount_fen FROM order_fees WHERE order_id = ?1");
   while (orders.Step()) {
     std::vector<sheets::Cell> row{static_cast<double>(table.rows.size() + 1),
                                   orders.Text(1),
@@ -49,10 +60,10 @@ sheets::Table StatementTable(store::Database& db, const lists::Conditions& where
     while (fees.Step()) {
       const auto column = feeColumns.find(fees.Text(0));
       if (column != feeColumns.end()) {
-        row[column->second] = static_cast<double>(fees.Int(1));
+        row[column->second] = Yuan(fees.Int(1));
       }
     }
-    row.back() = static_cast<double>(orders.Int(11));
+    row.back() = Yuan(orders.Int(11));
     table.rows.push_back(std::move(row));
   }
   return table;

@@ -38,8 +38,8 @@ int ListCommand(const app::Arguments& arguments, std::ostream& out, std::ostream
   for (const auto& order : ListOrders(db)) {
     out << http::ListingText(order.orderNo) << "\t" << http::ListingText(order.companyName) << "\t"
         << http::ListingText(order.userMobile) << "\t" << http::ListingText(order.terminalName) << "\t"
-        << order.containers << "\t" << order.totalFee << "\t" << (order.payType == 0 ? "wallet" : "monthly") << "\t"
-        << order.status << "\n";
+        << order.containers << "\t" << wallet::YuanFigure(order.totalFee) << "\t"
+        << (order.payType == 0 ? "wallet" : "monthly") << "\t" << order.status << "\n";
   }
   return 0;
 }

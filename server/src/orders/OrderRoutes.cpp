@@ -23,7 +23,8 @@ json PlaceOrder(http::Call& call, Context& context) {
   try {
     const auto request = orders::ParseOrderRequest([&call](std::string_view name) { return call.Param(name); });
     const auto placed = orders::PlaceOrder(context.db, user, request, context.clock());
-    return {{"returnCode", 1}, {"result", true}, {"orderNo", placed.orderNo}, {"totalFee", placed.totalFee}};
+    return {{"returnCode", 1}, {"result", true}, {"orderNo", placed.orderNo},
+            {"totalFee", wallet::YuanNumber(placed.totalFee)}};
   } catch (const orders::OrderError& refused) {
     throw http::RouteFailure(refused.what());
   }
@@ -97,7 +98,7 @@ void RegisterOrderRoutes(http::Router& router, Context& context) {
   router.Jsonp("/assitantapi/get.orgwallet.list.jsonp", [&context](http::Call& call) {
     const auto user = RequireUser(call, context);
     return http::Ok({{"totalAmount", wallet::YuanNumber(wallet::Balance(context.db, user.organisationId))},
-                     {"deposit", orders::kWalletDeposit}});
+                     {"deposit", wallet::YuanNumber(orders::kWalletDeposit)}});
   });
 
   router.Jsonp("/amd/commonservice", [&context](http::Call& call) -> json {

@@ -80,7 +80,8 @@ Place ResolvePlace(Database& db, const AddressRecord& address, bool needTownship
   return place;
 }
 
-// The unit prices the platform quotes for the terminal and the township, per container type.
+// The unit prices the platform quotes for the terminal and the township, per container type, in
+// whole yuan.
 std::array<std::optional<int>, 4> QuotedPrices(Database& db, std::int64_t terminalId, catalogue::Coordinates terminal,
                                                std::int64_t locationId) {
   auto where = db.Prepare(
@@ -175,7 +176,7 @@ Amount CheckedProduct(Amount a, Amount b) {
 std::optional<PlacedOrder> RecentSameOrder(Database& db, std::int64_t organisationId, const std::string& formId,
                                            const std::string& digest, std::int64_t now) {
   auto statement = db.Prepare(
-      "SELECT id, order_no, total_fee FROM orders WHERE organisation_id = ?1 AND form_id = ?2 AND created_at >= ?3 "
+      "SELECT id, order_no, total_fee_fen FROM orders WHERE organisation_id = ?1 AND form_id = ?2 AND created_at >= ?3 "
       "AND request_digest = ?4 ORDER BY id LIMIT 1");
   statement.BindAll(organisationId, formId, now - kRepeatWindowSeconds, digest);
   if (!statement.Step()) {
@@ -251,12 +252,12 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
     if (order.pagePrices[i] != quoted[i]) {
       throw OrderError("运价已变动,请重新查询");
     }
-    total = CheckedSum(total, CheckedProduct(*quoted[i], order.counts[i]));
+    total = CheckedSum(total, CheckedProduct(Amount{*quoted[i]} * 100, order.counts[i]));
   }
 
   if (order.payType == 0) {
-    const wallet::Fen left = wallet::BalanceLocked(db, user.organisationId) - total * 100;
-    if (left < kWalletDeposit * 100) {
+    const wallet::Fen left = wallet::BalanceLocked(db, user.organisationId) - total;
+    if (left < kWalletDeposit) {
       throw OrderError(left >= 0 ? "钱包余额不够支付，请先充值(需要留200元押金)" : "钱包余额不够支付，请先充值");
     }
   }
@@ -269,7 +270,7 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
         "INSERT INTO orders(id, order_no, organisation_id, user_id, order_type, form_id, from_terminal_city_id, "
         "from_terminal_city_name, terminal_id, terminal_name, expected_packing_date, customs_type, customs_type_name, "
         "is_weight, consign_remark, so, estimate_gross_weight, cy_reservation, cy_open_day, si_time, cy_closing_time, "
-        "shipping_tail, double_container, pay_type, total_fee, status, created_at, request_digest) VALUES "
+        "shipping_tail, double_container, pay_type, total_fee_fen, status, created_at, request_digest) VALUES "
         "(?1, ?2, ?3, ?4, 1, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, "
         "?23, ?24, 1, ?25, ?26)")
       .BindAll(orderId, orderNo, user.organisationId, user.id, order.formId, order.portAreaId, portAreaName,
@@ -280,14 +281,14 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
       .Run();
 
   auto container = db.Prepare(
-      "INSERT INTO order_containers(order_id, container_type, count, unit_price) VALUES (?1, ?2, ?3, ?4)");
+      "INSERT INTO order_containers(order_id, container_type, count, unit_price_fen) VALUES (?1, ?2, ?3, ?4)");
   for (std::size_t i = 0; i < kContainerTypes.size(); ++i) {
     if (order.counts[i] > 0) {
       container.Reset();
-      container.BindAll(orderId, kContainerTypes[i], order.counts[i], *quoted[i]).Run();
+      container.BindAll(orderId, kContainerTypes[i], order.counts[i], Amount{*quoted[i]} * 100).Run();
     }
   }
-  db.Prepare("INSERT INTO order_fees(order_id, fee_type, amount) VALUES (?1, 'freight', ?2)")
+  db.Prepare("INSERT INTO order_fees(order_id, fee_type, amount_fen) VALUES (?1, 'freight', ?2)")
       .BindAll(orderId, total)
       .Run();
 
@@ -318,7 +319,7 @@ PlacedOrder PlaceOrder(Database& db, const accounts::User& user, const OrderRequ
       .BindAll(orderId, user.id, now)
       .Run();
   if (order.payType == 0) {
-    wallet::Post(db, {user.organisationId, wallet::BargainType::Payment, orderNo, "拖车订单付款", -total * 100, orderId},
+    wallet::Post(db, {user.organisationId, wallet::BargainType::Payment, orderNo, "拖车订单付款", -total, orderId},
                  now);
   }
   transaction.Commit();
@@ -331,7 +332,7 @@ std::vector<OrderSummary> ListOrders(Database& db) {
       "SELECT o.order_no, g.name, u.mobile, o.terminal_name, "
       "(SELECT group_concat(container_type || 'x' || count, ' ') FROM "
       "  (SELECT container_type, count FROM order_containers WHERE order_id = o.id ORDER BY container_type)), "
-      "o.total_fee, o.pay_type, o.status, o.created_at FROM orders o "
+      "o.total_fee_fen, o.pay_type, o.status, o.created_at FROM orders o "
       "JOIN organisations g ON g.id = o.organisation_id JOIN users u ON u.id = o.user_id ORDER BY o.id DESC");
   std::vector<OrderSummary> orders;
   while (statement.Step()) {

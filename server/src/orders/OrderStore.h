@@ -3,6 +3,7 @@
 #include "accounts/Accounts.h"
 #include "orders/OrderRecord.h"
 #include "store/Database.h"
+#include "wallet/Money.h"
 
 #include <cstdint>
 #include <string>
@@ -10,13 +11,13 @@
 
 namespace server::orders {
 
-// Order amounts are whole yuan in 64 bits, bounded by the largest whole number the page reads exactly
-// (2^53 - 1); the store refuses anything beyond it as well.
-using Amount = std::int64_t;
-inline constexpr Amount kMaxAmount = 9007199254740991;
+// Order amounts are fen, as the wallet's are, bounded as a wallet balance is by what the page shows
+// to the fen; the store refuses anything beyond it as well.
+using Amount = wallet::Fen;
+inline constexpr Amount kMaxAmount = wallet::kMaxBalance;
 
-// What a company must keep in its wallet after paying an order from it, in yuan.
-inline constexpr Amount kWalletDeposit = 200;
+// What a company must keep in its wallet after paying an order from it: 200 yuan.
+inline constexpr Amount kWalletDeposit = 20'000;
 
 // How long an order sent again under the same form id with the same content is answered with the
 // first one instead of being placed again. The page's form id lives as long as the page, so a

@@ -31,7 +31,7 @@ int CurrentVersion(Database& db) {
 
 }  // namespace
 
-int Migrate(Database& db) {
+int Migrate(Database& db, int upTo) {
   std::map<int, std::string_view> scripts;
   for (const auto name : EmbeddedFileNames(kFolder)) {
     if (!scripts.emplace(VersionOf(name), name).second) {
@@ -41,7 +41,7 @@ int Migrate(Database& db) {
   const auto lock = db.Lock();
   int version = CurrentVersion(db);
   for (const auto& [number, name] : scripts) {
-    if (number <= version) {
+    if (number <= version || number > upTo) {
       continue;
     }
     Transaction transaction(db);

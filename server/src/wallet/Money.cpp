@@ -4,7 +4,7 @@
 
 namespace server::wallet {
 
-std::optional<Fen> ParseYuan(std::string_view text, Fen max) {
+std::optional<Fen> ParseYuan(std::string_view text, Fen max, Fen min) {
   const auto point = text.find('.');
   const auto whole = text.substr(0, point);
   const auto cents = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
@@ -31,7 +31,7 @@ std::optional<Fen> ParseYuan(std::string_view text, Fen max) {
       fen += cents[1] - '0';
     }
   }
-  if (fen <= 0 || fen > max) {
+  if (fen < min || fen > max) {
     return std::nullopt;
   }
   return fen;
@@ -45,6 +45,15 @@ std::string YuanText(Fen fen) {
   std::snprintf(text, sizeof text, "%s%llu.%02llu", negative ? "-" : "", static_cast<unsigned long long>(magnitude / 100),
                 static_cast<unsigned long long>(magnitude % 100));
   return text;
+}
+
+std::string YuanFigure(Fen fen) {
+  return fen % 100 == 0 ? std::to_string(fen / 100) : YuanText(fen);
+}
+
+std::string YuanRule(Fen min, Fen max) {
+  return "an amount of yuan from " + YuanFigure(min) + " to " + YuanFigure(max) +
+         " with at most two decimals, e.g. 5000 or 1234.56";
 }
 
 nlohmann::json YuanNumber(Fen fen) {

@@ -27,15 +27,23 @@ class WalletError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An amount of yuan as a client writes it, in fen: "10000" → 1000000, "12345.6" → 1234560,
-// "0.01" → 1. Accepted: one to fifteen ASCII digits, optionally a point and one or two more
-// digits, with a value above 0 and at most max fen. Everything else gives nothing: a sign, a
-// third decimal, a point without digits on either side, blanks, exponents, separators, any
-// other byte. Pure and total: any bytes in, no allocation, no exception, no locale.
-std::optional<Fen> ParseYuan(std::string_view text, Fen max = kMaxDeposit);
+// An amount of yuan as a client or an operator writes it, in fen: "10000" → 1000000,
+// "12345.6" → 1234560, "0.01" → 1. Accepted: one to fifteen ASCII digits, optionally a point and
+// one or two more digits, with a value from min to max fen (min is 0 or more). Everything else
+// gives nothing: a sign, a third decimal, a point without digits on either side, blanks,
+// exponents, separators, any other byte. Pure and total: any bytes in, no allocation, no
+// exception, no locale.
+std::optional<Fen> ParseYuan(std::string_view text, Fen max = kMaxDeposit, Fen min = 1);
+
+// What an operator command says of an amount ParseYuan refused with these bounds: "an amount of
+// yuan from 0.01 to 5000 with at most two decimals, e.g. 5000 or 1234.56".
+std::string YuanRule(Fen min, Fen max);
 
 // "12345.68", "-3.50", "0.00".
 std::string YuanText(Fen fen);
+
+// Whole yuan without decimals, other amounts with two: "240", "12.34", "12.30".
+std::string YuanFigure(Fen fen);
 
 // Yuan as a JSON number for the page: 1234567 → 12345.67, 100000 → 1000.
 nlohmann::json YuanNumber(Fen fen);

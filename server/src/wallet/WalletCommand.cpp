@@ -66,7 +66,7 @@ int Credit(const app::Arguments& arguments, std::ostream& out, std::ostream& err
   }
   const auto amount = ParseYuan(*arguments.Value("amount"), kMaxBalance);
   if (!amount) {
-    err << "--amount must be a positive amount of yuan with at most two decimals\n";
+    err << "--amount must be " << YuanRule(1, kMaxBalance) << "\n";
     return 2;
   }
   Store store(arguments);

@@ -195,7 +195,7 @@ describe('the life of an order', () => {
   });
 
   it('exports the statement of the finished order from the statement list as a spreadsheet', async () => {
-    orders.server.command('order', 'charge', orderNo, '--fee', 'weighing', '--amount', '150');
+    orders.server.command('order', 'charge', orderNo, '--fee', 'weighing', '--amount', '150.5');
     orders.server.command('order', 'charge', orderNo, '--fee', 'highway', '--amount', '85', '--remark', '按实收');
     await driver.executeScript(`$("a[data-track='my拖车账单']").click();`);
     await until(driver, "return $('#myzjhaccountlist ul.td__ul').length === 1", 'the statement list');
@@ -210,7 +210,7 @@ describe('the life of an order', () => {
     const cell = (row, name) => row[header.indexOf(name)];
     assert.equal(rows.length, 1);
     assert.deepEqual(['工作单号', '状态', '订舱号码', '集装箱号', '过磅费', '高速费', '结算状态'].map((name) => cell(rows[0], name)),
-      [orderNo, '已完成', 'CSQU3054383', 'CSQU3054383', '150', '85', '未结算']);
+      [orderNo, '已完成', 'CSQU3054383', 'CSQU3054383', '150.5', '85', '未结算']);
     await driver.executeScript(`$("a[data-track='my拖车订单']").click();`);
     await until(driver, "return $('#myzjhorderlist ul.td__ul').length === 1", 'the order list');
     await openDetail(driver, orderNo);

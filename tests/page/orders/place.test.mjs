@@ -104,19 +104,19 @@ describe('placing an order', () => {
       consign_remark: order.consign_remark, so: order.so, estimate_gross_weight: order.estimate_gross_weight,
       cy_reservation: order.cy_reservation, cy_open_day: order.cy_open_day, si_time: order.si_time,
       cy_closing_time: order.cy_closing_time, shipping_tail: order.shipping_tail,
-      double_container: order.double_container, pay_type: order.pay_type, total_fee: order.total_fee,
+      double_container: order.double_container, pay_type: order.pay_type, total_fee_fen: order.total_fee_fen,
       status: order.status,
     }, {
       order_no: orderNo, form_id: token, from_terminal_city_id: '755', terminal_id: row.terminalId,
       expected_packing_date: '2030-01-02 10:00:00', customs_type: '1', customs_type_name: '出口清关', is_weight: '1',
       consign_remark: '易碎品,轻装轻卸', so: 'CSQU3054383', estimate_gross_weight: '2', cy_reservation: '1',
       cy_open_day: '2030-01-01 08:00:00', si_time: '2030-01-01 18:00:00', cy_closing_time: '2030-01-03 12:00:00',
-      shipping_tail: '2', double_container: '1', pay_type: 0, total_fee: total, status: 1,
+      shipping_tail: '2', double_container: '1', pay_type: 0, total_fee_fen: total * 100, status: 1,
     });
     assert.deepEqual(query(orders.server,
-      `SELECT container_type, count, unit_price FROM order_containers WHERE order_id = ${order.id} ORDER BY container_type`),
-    [{ container_type: '20GP', count: 2, unit_price: parseInt(row.price20GP, 10) },
-      { container_type: '40HQ', count: 1, unit_price: parseInt(row.price40HQ, 10) }]);
+      `SELECT container_type, count, unit_price_fen FROM order_containers WHERE order_id = ${order.id} ORDER BY container_type`),
+    [{ container_type: '20GP', count: 2, unit_price_fen: parseInt(row.price20GP, 10) * 100 },
+      { container_type: '40HQ', count: 1, unit_price_fen: parseInt(row.price40HQ, 10) * 100 }]);
     assert.deepEqual(query(orders.server,
       `SELECT position, factory_name, contact_person, contact_mobile, location_id, location_name, factory_address,
        usual_address_id IS NOT NULL AS usual FROM order_addresses WHERE order_id = ${order.id} ORDER BY position`),

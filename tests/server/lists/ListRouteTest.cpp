@@ -416,10 +416,10 @@ TEST_F(ListRoutes, PagesTogetherAreTheListInItsOrderBeforeAndAfterChanges) {
   for (const auto& [suffix, status] : {std::pair{"-tA", 9}, std::pair{"-tB", 3}, std::pair{"-tC", 13}}) {
     Execute("INSERT INTO orders(order_no, organisation_id, user_id, order_type, form_id, from_terminal_city_id, "
             "from_terminal_city_name, terminal_id, terminal_name, expected_packing_date, customs_type, customs_type_name, "
-            "is_weight, so, estimate_gross_weight, pay_type, total_fee, status, created_at, container_no) "
+            "is_weight, so, estimate_gross_weight, pay_type, total_fee_fen, status, created_at, container_no) "
             "SELECT order_no || ?2, organisation_id, user_id, order_type, form_id, from_terminal_city_id, "
             "from_terminal_city_name, terminal_id, terminal_name, expected_packing_date, customs_type, customs_type_name, "
-            "is_weight, so, estimate_gross_weight, pay_type, total_fee, ?3, created_at, container_no FROM orders "
+            "is_weight, so, estimate_gross_weight, pay_type, total_fee_fen, ?3, created_at, container_no FROM orders "
             "WHERE id = ?1",
             middle, suffix, status);
   }
@@ -540,8 +540,9 @@ TEST_F(ListRoutes, FilledOrdersCarryTheirContainersAndStatusTrailWithoutNotices)
   };
   EXPECT_EQ(scalar("1"), 20);
   EXPECT_EQ(scalar("(SELECT COUNT(*) FROM order_containers c WHERE c.order_id = o.id) = 1"), 20);
-  EXPECT_EQ(scalar("(SELECT amount FROM order_fees f WHERE f.order_id = o.id AND f.fee_type = 'freight') = o.total_fee"),
-            20);
+  EXPECT_EQ(
+      scalar("(SELECT amount_fen FROM order_fees f WHERE f.order_id = o.id AND f.fee_type = 'freight') = o.total_fee_fen"),
+      20);
   // The trail starts waiting and ends at the order's status, one change per status passed.
   EXPECT_EQ(scalar("(SELECT status FROM order_status_history h WHERE h.order_id = o.id ORDER BY h.id LIMIT 1) = 1"), 20);
   EXPECT_EQ(scalar("(SELECT status FROM order_status_history h WHERE h.order_id = o.id ORDER BY h.id DESC LIMIT 1) "

@@ -92,7 +92,7 @@ class OrderLifeRoutes : public ::testing::Test {
 
 TEST_F(OrderLifeRoutes, DetailCarriesTheOrderItsTrackAddressesChargesAndDocuments) {
   AdvanceOrder(m_server.Db(), m_orderNo, 4, kTruck, kNow + 3600);
-  server::orderlife::SetCharge(m_server.Db(), m_orderNo, "weighing", 80);
+  server::orderlife::SetCharge(m_server.Db(), m_orderNo, "weighing", 1'234);
   server::orderlife::SetIncomeRemark(m_server.Db(), m_orderNo, "按实收");
   const auto documentId = FileDocument("%PDF-1.4 test");
 
@@ -124,8 +124,12 @@ TEST_F(OrderLifeRoutes, DetailCarriesTheOrderItsTrackAddressesChargesAndDocument
   ASSERT_EQ(fees.size(), 2u);
   EXPECT_EQ(fees[0].at("feeName"), "基本运费");
   EXPECT_EQ(fees[1].at("feeName"), "过磅费");
-  EXPECT_EQ(fees[1].at("feeValue"), 80);
+  // Yuan on the wire, fen only where there are any.
+  const std::int64_t freight = fees[0].at("feeValue");
+  EXPECT_GT(freight, 0);
+  EXPECT_EQ(fees[1].at("feeValue").dump(), "12.34");
   EXPECT_EQ(fees[1].at("feeDictId"), 2);
+  EXPECT_EQ(order.at("totalFee").dump(), std::to_string(freight + 12) + ".34");
   ASSERT_EQ(result.at("attaches").size(), 1u);
   EXPECT_EQ(result.at("attaches")[0].at("filename"), "装箱单 1.pdf");
   EXPECT_EQ(result.at("attaches")[0].at("serverfile"), documentId);
@@ -219,7 +223,7 @@ TEST_F(OrderLifeRoutes, StatementExportIsASpreadsheetOfTheFilteredOrdersWithThei
   Finish(m_orderNo);
   Finish(second);
   server::orderlife::CancelOrder(m_server.Db(), cancelled, kNow);
-  server::orderlife::SetCharge(m_server.Db(), second, "weighing", 80);
+  server::orderlife::SetCharge(m_server.Db(), second, "weighing", 1'234);
   server::orderlife::SettleOrder(m_server.Db(), second, kNow);
 
   const auto rows = [this](const httplib::Params& params) {
@@ -239,13 +243,21 @@ TEST_F(OrderLifeRoutes, StatementExportIsASpreadsheetOfTheFilteredOrdersWithThei
                                         "过磅费", "压车费", "压夜费", "多点装货费", "高速费", "吊柜费",
                                         "其他费用", "运费小计"};
   EXPECT_EQ(statement[0], header);
-  auto freight = m_server.Db().Prepare("SELECT amount FROM order_fees WHERE fee_type = 'freight' LIMIT 1");
+  auto freight = m_server.Db().Prepare("SELECT amount_fen FROM order_fees WHERE fee_type = 'freight' LIMIT 1");
   ASSERT_TRUE(freight.Step());
-  const auto price = std::to_string(freight.Int(0));
+  ASSERT_EQ(freight.Int(0) % 100, 0);
+  const auto price = std::to_string(freight.Int(0) / 100);
+  const auto total = std::to_string(freight.Int(0) / 100 + 12) + ".34";
   EXPECT_EQ(statement[1], (std::vector<std::string>{"1", second, "已完成", "2026-12-01 14:00", "SO0002",
                                                     "CSQU3054383", "20GPx1", "盐田国际", statement[1][8], "合同月结",
-                                                    "已结算", price, "80", "", "", "", "", "", "",
-                                                    std::to_string(freight.Int(0) + 80)}));
+                                                    "已结算", price, "12.34", "", "", "", "", "", "", total}));
+  // The statement list shows the same total.
+  const auto listed = m_server.Get("/ordercenterlist/GetTailerList",
+                                   {{"ListType", "100"}, {"pager.pageSize", "10"}, {"pager.currentPage", "1"},
+                                    {"search.orderStatus", "9"}, {"search.so", "SO0002"}},
+                                   m_cookie);
+  ASSERT_EQ(listed.at("result").size(), 1u) << listed.dump();
+  EXPECT_EQ(listed.at("result")[0].at("totalExpense").dump(), total);
   EXPECT_EQ(statement[2][1], m_orderNo);
   EXPECT_EQ(statement[2][10], "未结算");
 

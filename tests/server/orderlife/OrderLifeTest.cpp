@@ -4,7 +4,9 @@
 
 #include "orderlife/OrderLife.h"
 #include "orderlife/OrderLifeCommand.h"
+#include "orders/OrderCommand.h"
 #include "orders/OrderRecord.h"
+#include "wallet/WalletCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -125,16 +127,25 @@ TEST_F(OrderLife, NothingMovesAfterTheEnd) {
 }
 
 TEST_F(OrderLife, ChargesByFeeTypeMakeTheTotalUntilTheOrderIsSettled) {
-  SetCharge(m_server.Db(), m_orderNo, "freight", 150);
-  SetCharge(m_server.Db(), m_orderNo, "weighing", 80);
+  // Amounts in fen.
+  SetCharge(m_server.Db(), m_orderNo, "freight", 15'000);
+  SetCharge(m_server.Db(), m_orderNo, "weighing", 8'000);
   SetCharge(m_server.Db(), m_orderNo, "waiting", 0);
-  SetCharge(m_server.Db(), m_orderNo, "weighing", 90);
+  SetCharge(m_server.Db(), m_orderNo, "weighing", 9'000);
+  SetCharge(m_server.Db(), m_orderNo, "highway", 1'234);
   SetIncomeRemark(m_server.Db(), m_orderNo, "过磅费按实收");
-  EXPECT_EQ(Text("SELECT total_fee || ' ' || remark_income FROM orders WHERE order_no = ?1"), "240 过磅费按实收");
-  EXPECT_NE(Refusal([&] { SetCharge(m_server.Db(), m_orderNo, "tips", 5); }).find("no fee type tips"),
+  EXPECT_EQ(Text("SELECT total_fee_fen || ' ' || remark_income FROM orders WHERE order_no = ?1"), "25234 过磅费按实收");
+  EXPECT_NE(Refusal([&] { SetCharge(m_server.Db(), m_orderNo, "tips", 500); }).find("no fee type tips"),
             std::string::npos);
-  EXPECT_NE(Refusal([&] { SetCharge(m_server.Db(), m_orderNo, "other", -1); }).find("whole number of yuan"),
-            std::string::npos);
+  for (const auto fen : {std::int64_t{-1}, server::orders::kMaxAmount + 1}) {
+    EXPECT_EQ(Refusal([&] { SetCharge(m_server.Db(), m_orderNo, "other", fen); }),
+              "a charge is an amount of yuan from 0 to 9999999999999.99 with at most two decimals, e.g. 5000 or "
+              "1234.56");
+  }
+  SetCharge(m_server.Db(), m_orderNo, "other", server::orders::kMaxAmount - 25'234);
+  EXPECT_EQ(Refusal([&] { SetCharge(m_server.Db(), m_orderNo, "lifting", 1); }),
+            "the order's total would pass 9999999999999.99 yuan");
+  SetCharge(m_server.Db(), m_orderNo, "other", 0);
 
   EXPECT_NE(Refusal([&] { SettleOrder(m_server.Db(), m_orderNo, kNow); }).find("only a finished order is settled"),
             std::string::npos);
@@ -143,8 +154,8 @@ TEST_F(OrderLife, ChargesByFeeTypeMakeTheTotalUntilTheOrderIsSettled) {
   SettleOrder(m_server.Db(), m_orderNo, kNow);
   EXPECT_EQ(Text("SELECT verification FROM orders WHERE order_no = ?1"), "2");
   EXPECT_NE(Refusal([&] { SettleOrder(m_server.Db(), m_orderNo, kNow); }).find("settled already"), std::string::npos);
-  EXPECT_NE(Refusal([&] { SetCharge(m_server.Db(), m_orderNo, "other", 5); }).find("is settled"), std::string::npos);
-  EXPECT_EQ(Text("SELECT total_fee FROM orders WHERE order_no = ?1"), "240");
+  EXPECT_NE(Refusal([&] { SetCharge(m_server.Db(), m_orderNo, "other", 500); }).find("is settled"), std::string::npos);
+  EXPECT_EQ(Text("SELECT total_fee_fen FROM orders WHERE order_no = ?1"), "25234");
 }
 
 TEST_F(OrderLife, CommandLineReportsEachMoveAndEachRefusal) {
@@ -169,6 +180,61 @@ TEST_F(OrderLife, CommandLineReportsEachMoveAndEachRefusal) {
   EXPECT_EQ(run({"advance", m_orderNo}).substr(0, 2), "2|");
   EXPECT_EQ(run({"advance", m_orderNo, "--status", "5", "--colour", "red"}).substr(0, 2), "2|");
   EXPECT_EQ(run({"charge", m_orderNo, "--fee", "other"}).substr(0, 2), "2|");
+}
+
+// An order's charge and a wallet's credit read one amount syntax into fen; a credit starts at one fen.
+TEST_F(OrderLife, ChargeAndCreditTakeTheSameAmounts) {
+  const auto charge = [this](const std::string& amount) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = server::orderlife::RunOrderLifeCommand(
+        {"charge", m_orderNo, "--fee", "other", "--amount", amount, "--data", m_server.Data().string()}, out, err);
+    return std::to_string(code) + "|" + out.str() + "|" + err.str();
+  };
+  const auto credit = [this](const std::string& amount) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = server::wallet::RunWalletCommand(
+        {"credit", "--company", "深圳测试货主", "--amount", amount, "--data", m_server.Data().string()}, out, err);
+    return std::to_string(code) + "|" + out.str() + "|" + err.str();
+  };
+  const std::string rule = " with at most two decimals, e.g. 5000 or 1234.56\n";
+  const std::string chargeRefused = "2||--amount must be an amount of yuan from 0 to 9999999999999.99" + rule;
+  const std::string creditRefused = "2||--amount must be an amount of yuan from 0.01 to 9999999999999.99" + rule;
+  struct Case {
+    const char* amount;
+    const char* charged;   // as the charge reports it; nullptr when refused
+    const char* credited;  // as the credit reports it; nullptr when refused
+  };
+  const Case cases[] = {
+      {"12.34", "12.34", "12.34"}, {"35", "35", "35.00"},     {"0.5", "0.50", "0.50"},  {"007", "7", "7.00"},
+      {"0.01", "0.01", "0.01"},    {"0", "0", nullptr},       {"0.00", "0", nullptr},   {"12.345", nullptr, nullptr},
+      {"-1", nullptr, nullptr},    {"+5", nullptr, nullptr},  {"1e3", nullptr, nullptr}, {"1,000", nullptr, nullptr},
+      {" 5", nullptr, nullptr},    {"5.", nullptr, nullptr},  {".5", nullptr, nullptr},  {"５", nullptr, nullptr},
+      {"", nullptr, nullptr},      {"10000000000000", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(charge(c.amount), c.charged ? "0|order " + m_orderNo + " charges " + c.charged + " for other\n|"
+                                          : chargeRefused)
+        << c.amount;
+    const auto credited = credit(c.amount);
+    if (c.credited) {
+      EXPECT_EQ(credited.substr(0, credited.find(", balance")), std::string("0|credited ") + c.credited + " to 深圳测试货主")
+          << c.amount;
+    } else {
+      EXPECT_EQ(credited, creditRefused) << c.amount;
+    }
+  }
+
+  // The charge is kept in fen and shown in yuan.
+  EXPECT_EQ(charge("12.34").substr(0, 2), "0|");
+  EXPECT_EQ(Text("SELECT amount_fen FROM order_fees f JOIN orders o ON o.id = f.order_id "
+                 "WHERE o.order_no = ?1 AND f.fee_type = 'other'"),
+            "1234");
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(server::orders::RunOrderCommand({"list", "--data", m_server.Data().string()}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find(".34\tmonthly\t1\n"), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ TEST_F(OrderRoutes, WalletOrderIsStoredWholeAndPaid) {
   auto order = m_server.Db().Prepare(
       "SELECT organisation_id, form_id, from_terminal_city_id, from_terminal_city_name, terminal_id, terminal_name, "
       "expected_packing_date, customs_type, customs_type_name, is_weight, consign_remark, so, estimate_gross_weight, "
-      "cy_reservation, cy_open_day, si_time, cy_closing_time, shipping_tail, double_container, pay_type, total_fee, "
-      "status, id FROM orders WHERE order_no = ?1");
+      "cy_reservation, cy_open_day, si_time, cy_closing_time, shipping_tail, double_container, pay_type, "
+      "total_fee_fen, status, id FROM orders WHERE order_no = ?1");
   order.BindAll(orderNo);
   ASSERT_TRUE(order.Step());
   EXPECT_EQ(order.Int(0), m_server.CompanyOf(kShipper));
@@ -130,17 +130,17 @@ TEST_F(OrderRoutes, WalletOrderIsStoredWholeAndPaid) {
   EXPECT_EQ(order.Text(17), "2");
   EXPECT_EQ(order.Text(18), "1");
   EXPECT_EQ(order.Int(19), 0);
-  EXPECT_EQ(order.Int(20), Total());
+  EXPECT_EQ(order.Int(20), Total() * 100);
   EXPECT_EQ(order.Int(21), 1);
   const auto orderId = order.Int(22);
 
   auto containers = m_server.Db().Prepare(
-      "SELECT container_type, count, unit_price FROM order_containers WHERE order_id = ?1 ORDER BY container_type");
+      "SELECT container_type, count, unit_price_fen FROM order_containers WHERE order_id = ?1 ORDER BY container_type");
   containers.BindAll(orderId);
   ASSERT_TRUE(containers.Step());
   EXPECT_EQ(containers.Text(0), "20GP");
   EXPECT_EQ(containers.Int(1), 2);
-  EXPECT_EQ(containers.Int(2), m_quote["20GP"]);
+  EXPECT_EQ(containers.Int(2), m_quote["20GP"] * 100);
   ASSERT_TRUE(containers.Step());
   EXPECT_EQ(containers.Text(0), "40HQ");
   EXPECT_EQ(containers.Int(1), 1);
@@ -360,8 +360,8 @@ TEST_F(OrderRoutes, SameOrderSentInParallelIsPlacedOnce) {
   EXPECT_EQ(Balance(), 1000 * 100);
 }
 
-// Wallets and orders count in 64 bits, checked against the largest amount the page reads
-// exactly; the store refuses what the checks would miss.
+// Wallets and orders count fen in 64 bits, checked against the largest amount the page shows to
+// the fen; the store refuses what the checks would miss.
 TEST_F(OrderRoutes, AmountsPass32BitsAndStayBounded) {
   Credit(2'000'000'000);
   Credit(2'000'000'000);
@@ -387,7 +387,8 @@ TEST_F(OrderRoutes, AmountsPass32BitsAndStayBounded) {
   EXPECT_THROW(db.Prepare("UPDATE wallets SET balance_fen = 1e30").Run(), server::store::DatabaseError);
   EXPECT_EQ(Balance(), max);
 
-  // 9999 containers at two billion yuan each, on monthly settlement.
+  // 4999 containers at two billion yuan each, on monthly settlement, come close to the bound of
+  // 9,999,999,999,999.99 yuan; 9999 of them pass it and are refused.
   OrderServer server;
   const auto cookie = server.SignedIn(kShipper, kCompany);
   server.Db()
@@ -396,14 +397,22 @@ TEST_F(OrderRoutes, AmountsPass32BitsAndStayBounded) {
       .Run();
   const std::int64_t price = Quote(server, "755", kYantian, kFutian.location).at("20GP");
   ASSERT_GT(price, 2'000'000'000);
-  const auto big = With(With(With(Order(2), "gp20Count", "9999"), "hq40Count", "0"), "gp20Price", std::to_string(price));
-  const auto reply = server.Get("/amdorder/GenConsignationOrder", big, cookie);
+  ASSERT_LE(price * 4999 * 100, server::orders::kMaxAmount);
+  const auto containers = [&](const char* count) {
+    return With(With(With(Order(2), "gp20Count", count), "hq40Count", "0"), "gp20Price", std::to_string(price));
+  };
+  const auto refused = server.Get("/amdorder/GenConsignationOrder", containers("9999"), cookie);
+  EXPECT_EQ(refused.at("returnCode"), 0) << refused.dump();
+  EXPECT_EQ(refused.at("message"), "金额超出范围");
+  const auto reply = server.Get("/amdorder/GenConsignationOrder", containers("4999"), cookie);
   ASSERT_EQ(reply.at("returnCode"), 1) << reply.dump();
-  EXPECT_EQ(reply.at("totalFee"), price * 9999);
-  auto stored = server.Db().Prepare("SELECT total_fee FROM orders");
+  EXPECT_EQ(reply.at("totalFee"), price * 4999);
+  auto stored = server.Db().Prepare("SELECT total_fee_fen FROM orders");
   ASSERT_TRUE(stored.Step());
-  EXPECT_EQ(stored.Int(0), price * 9999);
-  EXPECT_THROW(server.Db().Prepare("UPDATE orders SET total_fee = 9007199254740992").Run(), server::store::DatabaseError);
+  EXPECT_EQ(stored.Int(0), price * 4999 * 100);
+  EXPECT_FALSE(stored.Step());
+  EXPECT_THROW(server.Db().Prepare("UPDATE orders SET total_fee_fen = 1000000000000000").Run(),
+               server::store::DatabaseError);
 }
 
 }  // namespace

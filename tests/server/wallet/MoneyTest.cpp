@@ -37,6 +37,20 @@ TEST(Money, TheBoundIsTheCallers) {
   // Fifteen digits is the longest whole part: no overflow on the way to the bound.
   EXPECT_EQ(ParseYuan("999999999999999", std::numeric_limits<Fen>::max()), 99999999999999900);
   EXPECT_EQ(ParseYuan("9999999999999999", std::numeric_limits<Fen>::max()), std::nullopt);
+  // A charge may be 0; a payment starts at one fen.
+  EXPECT_EQ(ParseYuan("0", 10000, 0), 0);
+  EXPECT_EQ(ParseYuan("0.00", 10000, 0), 0);
+  EXPECT_EQ(ParseYuan("0.01", 10000, 0), 1);
+  EXPECT_EQ(ParseYuan("-0", 10000, 0), std::nullopt);
+  EXPECT_EQ(ParseYuan("0.99", 10000, 100), std::nullopt);
+  EXPECT_EQ(ParseYuan("1", 10000, 100), 100);
+}
+
+TEST(Money, TellsTheOperatorTheRule) {
+  EXPECT_EQ(server::wallet::YuanRule(0, server::wallet::kMaxBalance),
+            "an amount of yuan from 0 to 9999999999999.99 with at most two decimals, e.g. 5000 or 1234.56");
+  EXPECT_EQ(server::wallet::YuanRule(1, 1'000'000'000),
+            "an amount of yuan from 0.01 to 10000000 with at most two decimals, e.g. 5000 or 1234.56");
 }
 
 TEST(Money, WritesYuanBack) {
@@ -45,6 +59,10 @@ TEST(Money, WritesYuanBack) {
   EXPECT_EQ(server::wallet::YuanText(0), "0.00");
   EXPECT_EQ(server::wallet::YuanText(5), "0.05");
   EXPECT_EQ(server::wallet::YuanText(std::numeric_limits<Fen>::min()), "-92233720368547758.08");
+  EXPECT_EQ(server::wallet::YuanFigure(24000), "240");
+  EXPECT_EQ(server::wallet::YuanFigure(1234), "12.34");
+  EXPECT_EQ(server::wallet::YuanFigure(1230), "12.30");
+  EXPECT_EQ(server::wallet::YuanFigure(0), "0");
   EXPECT_EQ(server::wallet::YuanNumber(100000).dump(), "1000");
   EXPECT_EQ(server::wallet::YuanNumber(1234567).dump(), "12345.67");
   EXPECT_EQ(server::wallet::YuanNumber(420050).dump(), "4200.5");
