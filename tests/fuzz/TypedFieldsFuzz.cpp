@@ -4,7 +4,7 @@
 #include "http/Text.h"
 #include "porttools/ContainerNumber.h"
 #include "profile/FormFields.h"
-#include "signup/PasswordRule.h"
+#include "accounts/PasswordRule.h"
 
 #include <set>
 #include <string>
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   if (server::http::IsValidUtf8(text)) {
-    fuzz::Require(server::signup::IsStrongEnough(text) == StrongByTheRule(text), "the password rule as written");
+    fuzz::Require(server::accounts::IsStrongEnough(text) == StrongByTheRule(text), "the password rule as written");
   }
 
   fuzz::Require(server::porttools::IsContainerNumber(text) == ContainerNumberByTheRule(text),

@@ -1,6 +1,7 @@
 #include "accounts/UserCommand.h"
 
 #include "accounts/Accounts.h"
+#include "accounts/PasswordRule.h"
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
@@ -25,9 +26,9 @@ constexpr const char* kUsage =
     "                                [--regtype 1001] [--roles 11,...] [--data DIR]\n"
     "       platform-server user list [--data DIR]\n"
     "The password is read from standard input (or the first line of FILE), never from the command\n"
-    "line, where other users see it in the process list. --company makes a new company and refuses\n"
-    "a name that exists; --company-id ID (see company list) adds the user to that company, whose\n"
-    "certification only company certify changes.\n";
+    "line, where other users see it in the process list; it follows the page's rule for a new\n"
+    "password. --company makes a new company and refuses a name that exists; --company-id ID (see\n"
+    "company list) adds the user to that company, whose certification only company certify changes.\n";
 
 // Turns terminal echo off while the password is typed, and back on afterwards.
 class EchoOff {
@@ -123,6 +124,11 @@ int AddUser(const Arguments& arguments, std::istream& in, std::ostream& out, std
     user.password = ReadPassword(stream, err, false);
   } else {
     user.password = ReadPassword(in, err, terminalInput);
+  }
+  // The rule a password set on the page meets, so that the operator gives out none weaker.
+  if (!accounts::IsStrongEnough(user.password)) {
+    err << "user not added: the password needs " << accounts::kStrengthRule << "\n";
+    return 2;
   }
   try {
     if (companyId) {

@@ -1,7 +1,7 @@
 #include "accounts/HashingGate.h"
 #include "accounts/PasswordKeyRing.h"
+#include "accounts/PasswordRule.h"
 #include "accounts/SessionRoutes.h"
-#include "signup/PasswordRule.h"
 #include "signup/SignupRoutes.h"
 
 namespace server::signup {
@@ -19,7 +19,7 @@ nlohmann::json ChangePassword(http::Call& call, Signup& signup) {
   if (!old || !fresh || !repeated) {
     return http::Fail("密码无法识别，请重新输入");
   }
-  if (!IsStrongEnough(*fresh)) {
+  if (!accounts::IsStrongEnough(*fresh)) {
     return http::Fail("密码强度不够，请使用数字大小写字母组合(最少6位)");
   }
   if (*fresh != *repeated) {

@@ -1,6 +1,6 @@
 #include "accounts/PasswordKeyRing.h"
+#include "accounts/PasswordRule.h"
 #include "http/Text.h"
-#include "signup/PasswordRule.h"
 #include "signup/SignupRoutes.h"
 #include "wallet/GiftRule.h"
 
@@ -69,7 +69,7 @@ nlohmann::json CheckCode(http::Call& call, Signup& signup) {
 nlohmann::json ChangeForgottenPassword(http::Call& call, Signup& signup) {
   const auto user = ActiveUser(signup, call.Param("mobile"));
   const auto password = signup.context.keys.Decrypt(call.Param("newpass"));
-  if (!user || !password || !IsStrongEnough(*password)) {
+  if (!user || !password || !accounts::IsStrongEnough(*password)) {
     return http::Fail("修改失败");
   }
   if (!signup.tickets.Redeem(call.Param("uuid"), user->id)) {

@@ -1,6 +1,6 @@
 #include "accounts/HashingGate.h"
 #include "accounts/PasswordKeyRing.h"
-#include "signup/PasswordRule.h"
+#include "accounts/PasswordRule.h"
 #include "signup/SignupRoutes.h"
 #include "store/EmbeddedFiles.h"
 
@@ -27,7 +27,7 @@ nlohmann::json Register(http::Call& call, Signup& signup) {
   }
   const auto password = signup.context.keys.Decrypt(call.Param("loginPwd"));
   const auto repeated = signup.context.keys.Decrypt(call.Param("loginRePwd"));
-  if (!password || !repeated || *password != *repeated || !IsStrongEnough(*password)) {
+  if (!password || !repeated || *password != *repeated || !accounts::IsStrongEnough(*password)) {
     return Refusal(kRegistrationFailed);
   }
   // The code first: whether a number is registered is told only to the one who has its code.

@@ -49,6 +49,12 @@ export async function startServer() {
       return execFileSync(program, ['user', 'add', ...args, '--data', data],
         { encoding: 'utf8', input: `${password}\n` });
     },
+    // Plants an account whose password the operator's rule refuses (a space, Chinese
+    // characters), as one kept from before the rule would be; the password signs in all the same.
+    plantUser(password, { mobile, name, company }) {
+      return execFileSync(join(binDir, 'account_planter'), [data, mobile, name, company],
+        { encoding: 'utf8', input: `${password}\n` });
+    },
     // Stops the server and starts it again on the same data, as an outage of the platform would.
     halt,
     async resume() {

@@ -9,7 +9,7 @@ import { until } from '../lib/page.mjs';
 export { until } from '../lib/page.mjs';
 
 export const mobile = '13800138000';
-export const password = 'Abc 123!';
+export const password = 'Abc+123!';
 export const company = '深圳订单测试有限公司';
 // Shenzhen, Futian, the first township (the ids of the server's seed).
 export const futian = { provinceId: '44', cityId: '4403', districtId: '440304', locationId: '440304001' };

@@ -39,7 +39,7 @@ sites.SHARE = shareScript.origin;
 let hangUp = true;
 
 const mobile = '13800138000';
-const password = 'Abc 123!';
+const password = 'Abc+123!';
 const intruder = '13900000009';
 
 // The tracking site's pages read the session, the personal data and the workmates and add a

@@ -17,7 +17,7 @@ import { click, waitFor, windowInfo, windowsNamed } from '../../e2e/lib/desktop.
 
 const shots = process.env.DRAYKO_SCREENSHOTS;
 const mobile = '13800138000';
-const password = 'Abc 123!';
+const password = 'Abc+123!';
 const futian = { provinceId: '44', cityId: '4403', districtId: '440304', locationId: '440304001' };
 // The bar's background (the window's style), looked for at its right end, just under the page's
 // 120-px header (which the bar leaves reachable), where the page never has that colour.

@@ -312,13 +312,13 @@ describe('account centre', () => {
   });
 
   it('shows counts of 0 and no charts to the next user who is not a shipper', async () => {
-    centre.server.addUser('Abc 123!', '--mobile', '13800138099', '--name', '李车队',
+    centre.server.addUser('Abc+123!', '--mobile', '13800138099', '--name', '李车队',
       '--company', '车队统计测试公司', '--regtype', '1002');
     await driver.executeScript('exit();');
     await until(driver, 'return isonline_ == 0', 'signed out');
     await driver.executeScript(`document.getElementById('a_queryprice_htm').click();
       document.getElementById('queryprice_mobile').value = '13800138099';
-      document.getElementById('queryprice_pwd').value = 'Abc 123!';
+      document.getElementById('queryprice_pwd').value = 'Abc+123!';
       login('queryprice');`);
     await until(driver, "return isonline_ == 1 && zjhregtype_ == '1002'", 'signed in as the second user');
     await driver.executeScript("document.getElementById('a_reriz_htm').click()");

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { company, lastQuery, listRequest, mobile, password, startCentre, stopCentre, takeRequests, until } from './reriz.mjs';
 
-const second = { mobile: '13900139000', password: 'Xyz 789!', name: '钱二' };
+const second = { mobile: '13900139000', password: 'Xyz+789!', name: '钱二' };
 
 function sql(server, statement) {
   return execFileSync('sqlite3', [join(server.data, 'platform.db'), statement], { encoding: 'utf8' }).trim();

@@ -6,7 +6,7 @@ import { takeRequests, until } from '../lib/page.mjs';
 export { takeRequests, until } from '../lib/page.mjs';
 
 export const mobile = '13800138000';
-export const password = 'Abc 123!';
+export const password = 'Abc+123!';
 export const company = '深圳账户测试有限公司';
 
 export async function startCentre({ orders = 0 } = {}) {

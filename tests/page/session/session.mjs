@@ -11,6 +11,8 @@ export { until, takeRequests, installPageClock, removePageClock } from '../lib/p
 
 export const pageDir = fileURLToPath(new URL('../../../client/page', import.meta.url));
 export const mobile = '13800138000';
+// A space and marks the sign-in must carry intact; the operator's rule refuses the space, so the
+// account is planted.
 export const password = 'Abc 123!';
 
 // The validator, password-rules and encryption scripts in a context of their own, as the page
@@ -27,8 +29,7 @@ export function loadScripts() {
 export async function startAccountServer() {
   const server = await startServer();
   try {
-    server.addUser(password, '--mobile', mobile, '--name', '张三丰大侠客',
-      '--company', '深圳测试物流有限公司');
+    server.plantUser(password, { mobile, name: '张三丰大侠客', company: '深圳测试物流有限公司' });
   } catch (error) {
     await server.stop();
     throw error;

@@ -179,8 +179,7 @@ describe('sign-in from the rate query\'s box', () => {
   let driver;
   before(async () => {
     server = await startAccountServer();
-    server.addUser(chinesePassword, '--mobile', chineseMobile, '--name', '王五',
-      '--company', '广州测试物流');
+    server.plantUser(chinesePassword, { mobile: chineseMobile, name: '王五', company: '广州测试物流' });
     client = await startPage();
     driver = client.driver;
   });

@@ -11,6 +11,10 @@
 namespace servertest {
 namespace {
 
+// A password that meets the page's rule, on standard input.
+constexpr const char* kPasswordLine = "Abc-123\n";
+constexpr const char* kPassword = "Abc-123";
+
 class OperatorCommandTest : public ::testing::Test {
  protected:
   std::string Data() const { return (m_folder.Path() / "data").string(); }
@@ -31,59 +35,61 @@ class OperatorCommandTest : public ::testing::Test {
 
 TEST_F(OperatorCommandTest, AddTakesThePasswordFromStandardInputOrAFileNeverFromTheCommandLine) {
   const auto onCommandLine =
-      Add({"--mobile", "13800000001", "--password", "pw-one", "--name", "甲", "--company", "甲公司"});
+      Add({"--mobile", "13800000001", "--password", "pw-one1", "--name", "甲", "--company", "甲公司"});
   EXPECT_EQ(onCommandLine.exitCode, 2);
   EXPECT_NE(onCommandLine.err.find("--password-file"), std::string::npos) << onCommandLine.err;
-  const auto fromStdin = Add({"--mobile", "13800000002", "--name", "乙", "--company", "乙公司"}, "pw two\n");
+  const auto fromStdin = Add({"--mobile", "13800000002", "--name", "乙", "--company", "乙公司"}, "pw-two2\n");
   ASSERT_EQ(fromStdin.exitCode, 0) << fromStdin.err;
-  const auto fromDash = Add({"--mobile", "13800000003", "--password", "-", "--name", "丙", "--company", "丙公司"}, "pw3\r\n");
+  const auto fromDash = Add({"--mobile", "13800000003", "--password", "-", "--name", "丙", "--company", "丙公司"}, "pw-three3\r\n");
   ASSERT_EQ(fromDash.exitCode, 0) << fromDash.err;
   const auto file = m_folder.Path() / "password";
-  std::ofstream(file) << "pw four\n";
+  std::ofstream(file) << "pw-four4\n";
   const auto fromFile =
       Add({"--mobile", "13800000004", "--password-file", file.string(), "--name", "丁", "--company", "丁公司"});
   ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
 
-  EXPECT_FALSE(SignIn("13800000001", "pw-one"));
-  EXPECT_TRUE(SignIn("13800000002", "pw two"));
-  EXPECT_TRUE(SignIn("13800000003", "pw3"));
-  EXPECT_TRUE(SignIn("13800000004", "pw four"));
+  EXPECT_FALSE(SignIn("13800000001", "pw-one1"));
+  EXPECT_TRUE(SignIn("13800000002", "pw-two2"));
+  EXPECT_TRUE(SignIn("13800000003", "pw-three3"));
+  EXPECT_TRUE(SignIn("13800000004", "pw-four4"));
 }
 
 TEST_F(OperatorCommandTest, AnExistingCompanyIsJoinedOnlyByItsIdAndNeverCertifiedByIt) {
   // A stranger registered under the customer's name; the company waits for certification.
-  ASSERT_EQ(Add({"--mobile", "13900000001", "--name", "陌生人", "--company", "真客户物流"}, "x\n").exitCode, 0);
-  const auto stranger = SignIn("13900000001", "x");
+  ASSERT_EQ(Add({"--mobile", "13900000001", "--name", "陌生人", "--company", "真客户物流"}, kPasswordLine).exitCode, 0);
+  const auto stranger = SignIn("13900000001", kPassword);
   ASSERT_TRUE(stranger);
   const auto byName = Add({"--mobile", "13900000002", "--name", "真客户", "--company", "真客户物流", "--certified",
                            "--roles", "11"},
-                          "x\n");
+                          kPasswordLine);
   EXPECT_EQ(byName.exitCode, 1);
   EXPECT_NE(byName.err.find("--company-id"), std::string::npos) << byName.err;
   const auto id = std::to_string(stranger->organisationId);
-  EXPECT_EQ(Add({"--mobile", "13900000002", "--name", "真客户", "--company-id", id, "--certified"}, "x\n").exitCode, 2);
-  const auto byId = Add({"--mobile", "13900000002", "--name", "同事", "--company-id", id}, "x\n");
+  EXPECT_EQ(
+      Add({"--mobile", "13900000002", "--name", "真客户", "--company-id", id, "--certified"}, kPasswordLine).exitCode,
+      2);
+  const auto byId = Add({"--mobile", "13900000002", "--name", "同事", "--company-id", id}, kPasswordLine);
   ASSERT_EQ(byId.exitCode, 0) << byId.err;
-  const auto joined = SignIn("13900000002", "x");
+  const auto joined = SignIn("13900000002", kPassword);
   ASSERT_TRUE(joined);
   EXPECT_EQ(joined->organisationId, stranger->organisationId);
   EXPECT_EQ(joined->orgStatus, "");
-  EXPECT_EQ(Add({"--mobile", "13900000003", "--name", "甲", "--company-id", "999"}, "x\n").exitCode, 1);
+  EXPECT_EQ(Add({"--mobile", "13900000003", "--name", "甲", "--company-id", "999"}, kPasswordLine).exitCode, 1);
 }
 
 TEST_F(OperatorCommandTest, AddSetsCertificationRegistrationTypeAndRoles) {
   ASSERT_EQ(Add({"--mobile", "15012345678", "--name", "王五", "--company", "佛山陶瓷", "--certified", "--regtype", "1002",
                  "--roles", "11,15"},
-                "x\n")
+                kPasswordLine)
                 .exitCode,
             0);
-  ASSERT_EQ(Add({"--mobile", "17712345678", "--name", "赵六", "--company", "中山灯饰"}, "x\n").exitCode, 0);
-  const auto certified = SignIn("15012345678", "x");
+  ASSERT_EQ(Add({"--mobile", "17712345678", "--name", "赵六", "--company", "中山灯饰"}, kPasswordLine).exitCode, 0);
+  const auto certified = SignIn("15012345678", kPassword);
   ASSERT_TRUE(certified);
   EXPECT_EQ(certified->orgStatus, "1");
   EXPECT_EQ(certified->regType, "1002");
   EXPECT_EQ(certified->roleIds, (std::vector<int>{11, 15}));
-  const auto plain = SignIn("17712345678", "x");
+  const auto plain = SignIn("17712345678", kPassword);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->orgStatus, "");
   EXPECT_EQ(plain->regType, "1001");
@@ -91,12 +97,12 @@ TEST_F(OperatorCommandTest, AddSetsCertificationRegistrationTypeAndRoles) {
 }
 
 TEST_F(OperatorCommandTest, AddRefusesBadInput) {
-  ASSERT_EQ(Add({"--mobile", "13800000009", "--name", "甲", "--company", "甲公司"}, "x\n").exitCode, 0);
+  ASSERT_EQ(Add({"--mobile", "13800000009", "--name", "甲", "--company", "甲公司"}, kPasswordLine).exitCode, 0);
   const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
-      {{"--mobile", "13800000009", "--name", "重复", "--company", "乙公司"}, "y\n"},
-      {{"--mobile", "12800000001", "--name", "甲", "--company", "乙公司"}, "y\n"},
-      {{"--mobile", "1380000000", "--name", "甲", "--company", "乙公司"}, "y\n"},
-      {{"--mobile", "13800000010", "--name", "甲", "--company", "乙公司", "--roles", "11,x"}, "y\n"},
+      {{"--mobile", "13800000009", "--name", "重复", "--company", "乙公司"}, "Xyz-789\n"},
+      {{"--mobile", "12800000001", "--name", "甲", "--company", "乙公司"}, "Xyz-789\n"},
+      {{"--mobile", "1380000000", "--name", "甲", "--company", "乙公司"}, "Xyz-789\n"},
+      {{"--mobile", "13800000010", "--name", "甲", "--company", "乙公司", "--roles", "11,x"}, "Xyz-789\n"},
       {{"--mobile", "13800000011", "--name", "甲", "--company", "乙公司"}, "\n"},
   };
   for (const auto& [args, input] : refused) {
@@ -105,9 +111,50 @@ TEST_F(OperatorCommandTest, AddRefusesBadInput) {
     EXPECT_FALSE(result.err.empty()) << args[1];
   }
   EXPECT_EQ(Add({"--mobile", "13800000012", "--name", "甲"}).exitCode, 2);
-  EXPECT_EQ(Add({"--mobile", "13800000012", "--name", "甲", "--company", "c", "--bogus", "1"}, "x\n").exitCode, 2);
+  EXPECT_EQ(
+      Add({"--mobile", "13800000012", "--name", "甲", "--company", "c", "--bogus", "1"}, kPasswordLine).exitCode, 2);
   // The refused duplicate left the first password in place.
-  EXPECT_TRUE(SignIn("13800000009", "x"));
+  EXPECT_TRUE(SignIn("13800000009", kPassword));
+}
+
+// The operator gives out no password weaker than one the page lets a user set.
+TEST_F(OperatorCommandTest, AddHoldsThePasswordToThePagesRule) {
+  const std::string refusal =
+      R"(user not added: the password needs at least 6 characters, each a digit, an ASCII letter or one of )"
+      R"(,`_-[]~!@#$%^+*&\/?|:.<>{}()';=" and 。 (no spaces), and not one character throughout)"
+      "\n";
+  const struct {
+    std::string password;
+    bool added;
+  } cases[] = {
+      {"1", false},          {"12345", false},      {"aaaaaa", false},      {"。。。。。。", false},
+      {"Abc 123!", false},   {"集装箱拖车报关", false}, {"abcdé1", false},      {"Pass\tword1", false},
+      {"", false},           {"123456", true},      {"Abc-123!", true},     {"abc。12", true},
+      {"aaaaab", true},      {",`_-[]~!@#$%^+*&\\/?|:.<>{}()';=\"", true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto mobile = "137000000" + std::to_string(10 + n++);
+    const auto result = Add({"--mobile", mobile, "--name", "甲", "--company", "规则公司" + mobile}, c.password + "\n");
+    if (c.added) {
+      EXPECT_EQ(result.exitCode, 0) << c.password << ": " << result.err;
+      EXPECT_TRUE(SignIn(mobile, c.password)) << c.password;
+    } else {
+      EXPECT_EQ(result.exitCode, 2) << c.password;
+      EXPECT_EQ(result.err, refusal) << c.password;
+      EXPECT_EQ(result.out, "") << c.password;
+    }
+  }
+  const auto file = m_folder.Path() / "weak";
+  std::ofstream(file) << "1\n";
+  const auto fromFile =
+      Add({"--mobile", "13700000099", "--password-file", file.string(), "--name", "乙", "--company", "乙公司"});
+  EXPECT_EQ(fromFile.exitCode, 2);
+  EXPECT_EQ(fromFile.err, refusal);
+  const auto list = RunServerCommand({"user", "list", "--data", Data()});
+  for (const char* refused : {"13700000010", "13700000018", "13700000099"}) {
+    EXPECT_EQ(list.out.find(refused), std::string::npos) << refused;
+  }
 }
 
 TEST_F(OperatorCommandTest, ListShowsUsersButNeverPasswords) {

@@ -1,4 +1,4 @@
-#include "signup/PasswordRule.h"
+#include "accounts/PasswordRule.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(PasswordRuleTest, TheStrengthRuleOfThePage) {
       {"Pass\tword1", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(server::signup::IsStrongEnough(c.password), c.strong) << c.password;
+    EXPECT_EQ(server::accounts::IsStrongEnough(c.password), c.strong) << c.password;
   }
 }
 

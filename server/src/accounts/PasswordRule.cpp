@@ -1,9 +1,9 @@
-#include "signup/PasswordRule.h"
+#include "accounts/PasswordRule.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace server::signup {
+namespace server::accounts {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool IsStrongEnough(std::string_view password) {
   return varied;
 }
 
-}  // namespace server::signup
+}  // namespace server::accounts
