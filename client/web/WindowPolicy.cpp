@@ -8,6 +8,8 @@ namespace {
 constexpr const char* kFrameFailedMessage = "FrameLoadFailed";
 constexpr int kDefaultWidth = 900;
 constexpr int kDefaultHeight = 600;
+// Time enough for a slow site's response to come after the home frame's page was left.
+constexpr gint64 kHomeLeaveWindowUs = 10'000'000;
 
 // A frame of the page whose load failed gets our page instead of an empty box; the extension
 // finds the frame by its address.
@@ -23,8 +25,9 @@ void OnPageResourceFailed(WebKitWebResource* resource, GError* error, gpointer v
 
 }  // namespace
 
-WindowPolicy::WindowPolicy(SitePolicy policy, WebKitWebView* mainView, GtkWindow* mainWindow)
-    : m_policy(std::move(policy)), m_mainWindow(mainWindow) {
+WindowPolicy::WindowPolicy(SitePolicy policy, WebKitWebView* mainView, GtkWindow* mainWindow,
+                           std::function<void(const std::string&)> homeFrameLeft)
+    : m_policy(std::move(policy)), m_mainWindow(mainWindow), m_homeFrameLeft(std::move(homeFrameLeft)) {
   m_main.owner = this;
   m_main.view = WEBKIT_WEB_VIEW(g_object_ref(mainView));  // outlives its window's teardown
   m_main.mainView = true;
@@ -108,6 +111,16 @@ gboolean WindowPolicy::OnDecidePolicy(Slot* slot, WebKitPolicyDecision* decision
     const bool download =
         !webkit_response_policy_decision_is_mime_type_supported(responseDecision) || IsAttachment(response);
     const Verdict verdict = m_policy.ForResponse(uri, mainFrame, slot->mainView, download);
+    // The engine does not say which frame a response is for: an outside site's page refused in
+    // a frame while the home frame is leaving its page is where the home frame was going.
+    if (verdict == Verdict::Refuse && slot->mainView && !mainFrame && !download && m_homeLeavingSince != 0 &&
+        g_get_monotonic_time() - m_homeLeavingSince < kHomeLeaveWindowUs && OriginOf(uri) &&
+        !m_policy.IsPlatform(uri)) {
+      m_homeLeavingSince = 0;
+      webkit_policy_decision_ignore(decision);
+      m_homeFrameLeft(uri);
+      return TRUE;
+    }
     switch (verdict) {
       case Verdict::Allow:
         webkit_policy_decision_use(decision);
@@ -154,6 +167,10 @@ gboolean WindowPolicy::OnDecidePolicy(Slot* slot, WebKitPolicyDecision* decision
   }
   return TRUE;
 }
+
+void WindowPolicy::OnHomeFrameLeaving() { m_homeLeavingSince = g_get_monotonic_time(); }
+
+void WindowPolicy::OnHomeFrameShown() { m_homeLeavingSince = 0; }
 
 GtkWidget* WindowPolicy::OnCreate(WebKitNavigationAction* action) {
   const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));

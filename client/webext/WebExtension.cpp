@@ -239,14 +239,44 @@ void ReloadFailedFrames() {
   jsc_context_clear_exception(context);
 }
 
+// The home frame shows the platform's page. Where that page takes the frame to another site,
+// the window refuses the frame's response and, told by these messages that the home frame was
+// leaving its page, has the page show that site in a view of its own over the frame.
+constexpr const char* kHomeFrameScript = R"JS(
+(function (notify) {
+  if (window.name !== 'iframepc') return;
+  notify('HomeFrameShown');
+  addEventListener('beforeunload', function () { notify('HomeFrameLeaving'); }, true);
+})
+)JS";
+
+bool InHostPage(WebKitWebPage* page) {
+  const char* uri = webkit_web_page_get_uri(page);
+  return uri != nullptr && g_str_has_prefix(uri, "res:");
+}
+
+// Runs `script`, a function of one argument, with the function that sends the window a message.
+void RunWithNotify(JSCContext* context, WebKitWebPage* page, const char* script) {
+  g_autoptr(JSCValue) notify = jsc_value_new_function(
+      context, "notify", G_CALLBACK(Notify), page, nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
+  g_autoptr(JSCValue) install = jsc_context_evaluate(context, script, -1);
+  g_autoptr(JSCValue) done = jsc_value_function_call(install, JSC_TYPE_VALUE, notify, G_TYPE_NONE);
+  jsc_context_clear_exception(context);
+}
+
+// Every new document of a frame of the page clears the default world's window; the watch goes
+// into the bindings' world of that frame, which the frame's page cannot reach.
+void WatchHomeFrame(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (webkit_frame_is_main_frame(frame) || !InHostPage(page)) return;
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, BindingsWorld());
+  RunWithNotify(context, page, kHomeFrameScript);
+}
+
 // The bindings run in a world of their own so the page can neither see nor remove them.
 void InstallBindings(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!IsHostPage(frame)) return;
   g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
-  g_autoptr(JSCValue) notify = jsc_value_new_function(
-      context, "notify", G_CALLBACK(Notify), page, nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
-  g_autoptr(JSCValue) install = jsc_context_evaluate(context, kBindingScript, -1);
-  g_autoptr(JSCValue) done = jsc_value_function_call(install, JSC_TYPE_VALUE, notify, G_TYPE_NONE);
+  RunWithNotify(context, page, kBindingScript);
   g_autoptr(JSCValue) frames = jsc_context_evaluate(context, kFailedFramesScript, -1);
   jsc_context_clear_exception(context);
   HostPageBindings().reset(JSC_CONTEXT(g_object_ref(context)));
@@ -283,5 +313,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
                    }), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(InstallExternal), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(WatchHomeFrame), nullptr);
   g_signal_connect(BindingsWorld(), "window-object-cleared", G_CALLBACK(InstallBindings), nullptr);
 }

@@ -189,7 +189,13 @@ void CdraykoDlg::CreateWebView() {
                      static_cast<CdraykoDlg*>(self)->OnCancel();
                    }), this);
   m_windowPolicy = std::make_unique<WindowPolicy>(
-      SitePolicy(DRAYKO_HOST, kPageUri), m_view, GTK_WINDOW(m_window));
+      SitePolicy(DRAYKO_HOST, kPageUri), m_view, GTK_WINDOW(m_window), [this](const std::string& uri) {
+        // The page's one way of loading an address into a frame, which puts an outside site
+        // into a view over it.
+        webkit_web_view_call_async_javascript_function(
+            m_view, "loadFrame_(document.getElementById('iframepc'), address);", -1,
+            g_variant_new_parsed("{'address': <%s>}", uri.c_str()), nullptr, nullptr, nullptr, nullptr, nullptr);
+      });
   m_downloads = std::make_unique<Downloads>(m_context.get());
   m_notifications = std::make_unique<PageNotifications>(m_context.get(), m_view, kPageUri, [this] { OnTrayShow(); });
   m_cameUp = std::make_unique<CameUpReport>(m_view, m_window);
@@ -204,6 +210,10 @@ void CdraykoDlg::OnPageMessage(const char* name) {
     MinimizeToTray();
   } else if (message == "MoveHtml") {
     OnMoveHtml();
+  } else if (message == "HomeFrameLeaving") {
+    m_windowPolicy->OnHomeFrameLeaving();
+  } else if (message == "HomeFrameShown") {
+    m_windowPolicy->OnHomeFrameShown();
   }
 }
 

@@ -50,6 +50,14 @@ function platformRoutes(hits) {
       response.writeHead(200, { 'Content-Type': 'application/vnd.ms-excel', 'Content-Length': 100000 });
       response.write(SHEET.subarray(0, 1000));
       setTimeout(() => response.socket.destroy(), 300);
+    } else if (url.pathname === '/home-away.html') {
+      // A home page that takes its frame to another site by script.
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      response.end(`<script>new Image().src = '/report?frame=home';
+        setTimeout(function () { location.href = ${JSON.stringify(url.searchParams.get('to'))}; }, 300);</script>`);
+    } else if (url.pathname === '/home-redirect') {
+      response.writeHead(302, { Location: url.searchParams.get('to') });
+      response.end();
     } else if (url.pathname === '/hangup') {
       request.socket.destroy();
     } else {
@@ -269,6 +277,25 @@ describe('windows, frames, downloads and clipboard', () => {
     assert.equal(await client.driver.executeScript("return window.clipboardData.clearData('Text')"), true);
     await waitFor('an empty clipboard', () => tryRun('xclip', ['-selection', 'clipboard', '-o']) === '');
     assert.equal(await client.driver.executeScript("return window.clipboardData.getData('Text')"), '');
+  });
+
+  test('the home frame shows the platform itself; where its page goes to another site, a view of its own shows it', async () => {
+    const home = () => client.driver.executeScript(
+      "var f = document.getElementById('iframepc'); return [f.getAttribute('src'), f.getAttribute('data-site')]");
+    const rendered = () => outsideHits.filter((hit) => hit === '/rendered').length;
+    for (const [how, address] of [['its script', (to) => `${serverAddress}/home-away.html?to=${encodeURIComponent(to)}`],
+      ['a redirect', (to) => `${serverAddress}/home-redirect?to=${encodeURIComponent(to)}`]]) {
+      const to = `${outsideAddress}/home-${how.replace(' ', '-')}`;
+      const before = rendered();
+      await client.driver.executeScript("loadFrame_(document.getElementById('iframepc'), arguments[0])", address(to));
+      await waitFor(`${how}: the site in the home frame's view`, async () => (await home()).join() === ['about:blank', to].join());
+      await waitFor(`${how}: the site shown`, () => rendered() > before);
+      assert.equal(outsideHits.filter((hit) => hit === new URL(to).pathname).length, 2, `${how}: asked by the frame, refused, then by the view`);
+    }
+    // Back on the platform, the frame shows it itself.
+    await client.driver.executeScript("loadFrame_(document.getElementById('iframepc'), window.host + '/frame.html?n=home')");
+    await waitFor('the platform in the home frame', () => reports().some((r) => r.get('frame') === 'home'));
+    assert.deepEqual(await home(), [`${serverAddress}/frame.html?n=home`, 'about:blank']);
   });
 
   test('what another program copies reaches no web process of the client until a script calls getData', async () => {
