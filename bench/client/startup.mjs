@@ -2,9 +2,11 @@
 // test; prints figures). Runs the two in turn, RUNS times each, and prints medians: when the
 // window is shown, when the page asked for its last catalogue (the option lists and the terminal
 // catalogue, as the stand-in server behind a recording proxy on the client's platform address
-// receives them), and 4 s after the start the resident memory of the web process (all and its
-// own) and of all the program's processes; then the client's figures as multiples of the blank
-// page's.
+// receives them), and 4 s after the start the resident memory of the web process that holds the
+// page (all and its own), of the client's other web processes and of all the program's processes;
+// then the client's figures as multiples of the blank page's. Beside them, when the same blank
+// page asking one style sheet from its head asks it: how soon any page can ask at all. Each run's
+// figures come first.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import http from 'node:http';
@@ -36,21 +38,34 @@ function descendants(pid) {
   return all;
 }
 
-// Resident memory in KiB of the web process (the one that holds the page): all of it and its
-// own (anonymous: the rest is mostly the libraries' code, shared with other programs); and all
-// of the program's processes together.
+// Resident memory in KiB of the web process that holds the page: all of it and its own
+// (anonymous: the rest is mostly the libraries' code, shared with other programs); of the other
+// web processes (the client's outside sites, each a view of its own); and of all the program's
+// processes together. The page's process is the one that maps the page's extension; the blank
+// page has no extension and one web process.
 function memoryKiB(root) {
-  const memory = { web: 0, webOwn: 0, all: 0 };
+  const memory = { web: 0, webOwn: 0, others: 0, otherKiB: 0, all: 0 };
+  const webProcesses = [];
   for (const pid of descendants(root)) {
     try {
       const status = readFileSync(`/proc/${pid}/status`, 'utf8');
       const rss = Number(/VmRSS:\s+(\d+)/.exec(status)[1]);
       memory.all += rss;
       if (readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) {
-        memory.web += rss;
-        memory.webOwn += Number(/RssAnon:\s+(\d+)/.exec(status)[1]);
+        webProcesses.push({ rss, own: Number(/RssAnon:\s+(\d+)/.exec(status)[1]),
+          page: readFileSync(`/proc/${pid}/maps`, 'utf8').includes('libdraykowebext.so') });
       }
     } catch { /* gone */ }
+  }
+  const page = webProcesses.find((process) => process.page) ?? (webProcesses.length === 1 ? webProcesses[0] : undefined);
+  for (const process of webProcesses) {
+    if (process === page) {
+      memory.web = process.rss;
+      memory.webOwn = process.own;
+    } else {
+      memory.others += 1;
+      memory.otherKiB += process.rss;
+    }
   }
   return memory;
 }
@@ -111,53 +126,82 @@ async function startServer() {
   };
 }
 
-async function startOne(program, title, arrivals) {
+// Starts a program, waits for its window, then either the settling time or, with ask, for the
+// first request to arrive; the window must show within a minute and a request within the
+// settling time.
+async function startOne(program, title, arrivals, { args = [], ask = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'drayko-bench-'));
   arrivals.length = 0;
   const started = performance.now();
-  const child = spawn(program, [], { env: { ...process.env, HOME: home }, stdio: 'ignore' });
-  while (!windowShown(title)) await sleep(5);
-  const shown = performance.now() - started;
-  await sleep(settle);
-  const memory = memoryKiB(child.pid);
-  const catalogues = arrivals.filter((arrival) => isCatalogue(arrival.path));
-  child.kill();
-  await new Promise((r) => child.once('exit', r));
-  rmSync(home, { recursive: true, force: true });
-  return { shown, lastCatalogue: catalogues.length ? Math.max(...catalogues.map((c) => c.at)) - started : NaN,
-    catalogues: catalogues.length, ...memory };
+  const child = spawn(program, args, { env: { ...process.env, HOME: home }, stdio: 'ignore' });
+  try {
+    while (!windowShown(title)) {
+      if (performance.now() - started > 60000) throw new Error(`${program} showed no window "${title}"`);
+      await sleep(5);
+    }
+    const shown = performance.now() - started;
+    if (ask) {
+      while (arrivals.length === 0) {
+        if (performance.now() - started > shown + settle) throw new Error(`${program} asked nothing`);
+        await sleep(1);
+      }
+      return { shown, firstAsked: arrivals[0].at - started };
+    }
+    await sleep(settle);
+    const memory = memoryKiB(child.pid);
+    const catalogues = arrivals.filter((arrival) => isCatalogue(arrival.path));
+    return { shown, lastCatalogue: catalogues.length ? Math.max(...catalogues.map((c) => c.at)) - started : NaN,
+      catalogues: catalogues.length, ...memory };
+  } finally {
+    child.kill();
+    await new Promise((r) => child.once('exit', r));
+    rmSync(home, { recursive: true, force: true });
+  }
 }
+
+const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 
 const server = await startServer();
 const proxy = await startRecordingProxy(server.port);
 const blank = [];
+const asking = [];
 const client = [];
 try {
   for (let run = 0; run < runs; run += 1) {
     blank.push(await startOne(blankPage, 'blank page', proxy.arrivals));
+    asking.push(await startOne(blankPage, 'blank page', proxy.arrivals, { args: [`${platform.origin}/bench.css`], ask: true }));
     client.push(await startOne(join(binDir, 'drayko.exe'), '驰港拖车助手', proxy.arrivals));
+    const [bl, as, cl] = [blank.at(-1), asking.at(-1), client.at(-1)];
+    console.log(`run ${run + 1}: blank page shown ${bl.shown.toFixed(0)} ms, ${mib(bl.web)}; asking blank page asked ` +
+      `${as.firstAsked.toFixed(0)} ms; client shown ${cl.shown.toFixed(0)} ms, last catalogue ` +
+      `${cl.lastCatalogue.toFixed(0)} ms, the page's web process ${mib(cl.web)}`);
   }
 } finally {
   await proxy.close();
   await server.stop();
 }
 
-const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const figures = (results) => ({
   shown: median(results.map((r) => r.shown)),
   lastCatalogue: median(results.map((r) => r.lastCatalogue)),
   catalogues: median(results.map((r) => r.catalogues)),
   web: median(results.map((r) => r.web)),
   webOwn: median(results.map((r) => r.webOwn)),
+  others: median(results.map((r) => r.others)),
+  otherKiB: median(results.map((r) => r.otherKiB)),
   all: median(results.map((r) => r.all)),
 });
 const b = figures(blank);
 const c = figures(client);
+const firstAsked = median(asking.map((r) => r.firstAsked));
 console.log(`runs: ${runs} of each, medians`);
 console.log(`blank page: window shown ${b.shown.toFixed(0)} ms; ${settle / 1000} s after start, web process ${mib(b.web)} ` +
   `(its own ${mib(b.webOwn)}), all its processes ${mib(b.all)}`);
+console.log(`blank page asking one style sheet from its head: asked ${firstAsked.toFixed(0)} ms, ` +
+  `${(firstAsked / b.shown).toFixed(2)}x the blank page's window shown (the earliest a page can ask)`);
 console.log(`client: window shown ${c.shown.toFixed(0)} ms, last of ${c.catalogues} catalogues asked ${c.lastCatalogue.toFixed(0)} ms; ` +
-  `${settle / 1000} s after start, web process ${mib(c.web)} (its own ${mib(c.webOwn)}), all its processes ${mib(c.all)}`);
+  `${settle / 1000} s after start, the page's web process ${mib(c.web)} (its own ${mib(c.webOwn)}), ` +
+  `${c.others} other web processes ${mib(c.otherKiB)}, all its processes ${mib(c.all)}`);
 console.log(`client against the blank page: last catalogue asked ${(c.lastCatalogue / b.shown).toFixed(2)}x the window shown, ` +
-  `web process memory ${(c.web / b.web).toFixed(2)}x (its own ${(c.webOwn / b.webOwn).toFixed(2)}x), ` +
+  `the page's web process memory ${(c.web / b.web).toFixed(2)}x (its own ${(c.webOwn / b.webOwn).toFixed(2)}x), ` +
   `window shown ${(c.shown / b.shown).toFixed(2)}x`);
