@@ -19,6 +19,7 @@ function sourcePath(source, baseDir) {
 }
 
 function readSource(source, baseDir) {
+  if (source.startsWith('markup:')) return markupScript(source.slice(7), baseDir);
   if (source.startsWith('list:')) {
     const listFile = sourcePath(source.slice(5), baseDir);
     const parts = readFileSync(listFile, 'utf8').split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
@@ -37,6 +38,17 @@ function expandIncludes(text, baseDir, seen = []) {
     if (seen.includes(file)) throw new Error(`include cycle at ${path}`);
     return expandIncludes(readFileSync(file, 'utf8'), dirname(file), [...seen, file]);
   });
+}
+
+// "markup:<element id>:<path>" is the markup of an HTML source (includes expanded, settings
+// filled in) as a script that adds it at the end of that element: markup a page part brings when
+// it is first needed rather than the page at start.
+function markupScript(spec, baseDir) {
+  const match = /^([A-Za-z][\w-]*):(.+)$/.exec(spec);
+  if (!match) throw new Error(`bad markup source markup:${spec}`);
+  const file = sourcePath(match[2], baseDir);
+  const markup = substitute(expandIncludes(readFileSync(file, 'utf8'), dirname(file)));
+  return Buffer.from(`addPartMarkup_(${JSON.stringify(match[1])}, ${JSON.stringify(markup)});`);
 }
 
 function substitute(text) {

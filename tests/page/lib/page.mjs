@@ -5,6 +5,12 @@ export function until(driver, script, message, timeout = 10000) {
   return driver.wait(async () => driver.executeScript(script), timeout, message);
 }
 
+// Brings in a part of the page that loads when a panel first needs it (the account centre, the
+// charts, the date pickers), as that panel would, and waits until it is in.
+export function needPart(driver, name) {
+  return driver.executeAsyncScript('needPart(arguments[0], arguments[arguments.length - 1]);', name);
+}
+
 // The addresses of the requests (script loads) the page made since the last call.
 export function takeRequests(driver) {
   return driver.executeScript(`

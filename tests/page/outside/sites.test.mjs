@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { click, screenshot, sleep, tryRun, waitFor, windowInfo, windowsNamed } from '../../e2e/lib/desktop.mjs';
 import { standInBrowser } from '../lib/browser.mjs';
 import { startClient } from '../lib/client.mjs';
-import { installPageClock, removePageClock, until } from '../lib/page.mjs';
+import { installPageClock, needPart, removePageClock, until } from '../lib/page.mjs';
 import { serverAddress, startServer } from '../lib/server.mjs';
 import { patternPage, patternPlace, startSites } from '../lib/sites.mjs';
 
@@ -309,6 +309,8 @@ describe('outside sites in views of their own', () => {
   });
 
   it('the share widget runs in a view of its own, as a page of its provider, signed out', async () => {
+    // The widget loads with the account centre's invitation page.
+    await needPart(driver, 'account');
     const report = await waitFor('the widget', () => stand.reports('SHARE').find((r) => r.get('share') === '1'));
     assert.deepEqual(Object.fromEntries(report), { share: '1', sm: 'ccqq,weixin,qzone,tsina', clipboard: 'undefined',
       external: 'undefined', origin: sites.SHARE });

@@ -35,12 +35,35 @@ describe('account centre', () => {
   let centre;
   let driver;
 
+  // What of the account centre the page holds: its markup, its row templates, its own scripts, and
+  // the pager strip and terminal catalogue that the page keeps from the start.
+  const holding = `return { front: document.querySelectorAll('#front').length,
+    rows: document.querySelectorAll('#myzjhorderlist_t_1').length, detail: typeof toOrderDetail,
+    pager: document.querySelectorAll('#page_model').length, terminals: terminalList.length > 0 };`;
+
   before(async () => {
-    centre = await startCentre({ orders: orderCount });
+    centre = await startCentre({ orders: orderCount, atStart: (d) => d.executeScript(holding) });
     driver = centre.driver;
   });
 
   after(async () => stopCentre(centre));
+
+  it('comes in the first time it is opened and only then, its controls tracked and reachable once', async () => {
+    assert.deepEqual(centre.atStart, { front: 0, rows: 0, detail: 'undefined', pager: 1, terminals: true });
+    assert.deepEqual(await driver.executeScript(holding), { front: 1, rows: 1, detail: 'function', pager: 1, terminals: true });
+    await driver.executeScript(`document.getElementById('a_content_htm').click();
+      document.getElementById('a_reriz_htm').click();`);
+    await until(driver, "return $('#front').is(':visible')", 'account centre open again');
+    assert.deepEqual(await driver.executeScript(holding), { front: 1, rows: 1, detail: 'function', pager: 1, terminals: true });
+
+    const entry = "$('.reriz_l_menu_ul a.menu_a[data-track=\"my工厂地址\"]')";
+    assert.equal(await driver.executeScript(`return ${entry}.attr('tabindex')`), '0');
+    await driver.executeScript(`window.__tracked = []; window.baidutj = (...args) => window.__tracked.push(args);
+      ${entry}.get(0).click();`);
+    assert.deepEqual(await driver.executeScript('return window.__tracked'), [['导航', '点击', 'my工厂地址', '']]);
+    await driver.executeScript('delete window.baidutj');
+    await driver.executeScript("toRerizPage('front')");
+  });
 
   it('frames sixteen sub-pages behind a menu of three groups and twelve entries', async () => {
     const menu = await driver.executeScript(`return {

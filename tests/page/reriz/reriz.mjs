@@ -9,7 +9,9 @@ export const mobile = '13800138000';
 export const password = 'Abc+123!';
 export const company = '深圳账户测试有限公司';
 
-export async function startCentre({ orders = 0 } = {}) {
+// atStart, if given, looks at the signed-in page before the account centre first opens; what it
+// returns is the centre's atStart.
+export async function startCentre({ orders = 0, atStart = async () => undefined } = {}) {
   const server = await startServer();
   let client;
   try {
@@ -26,9 +28,10 @@ export async function startCentre({ orders = 0 } = {}) {
       document.getElementById('queryprice_pwd').value = arguments[1];
       login('queryprice');`, mobile, password);
     await until(driver, "return isonline_ == 1 && zjhregtype_ == '1001'", 'signed in');
+    const seenAtStart = await atStart(driver);
     await driver.executeScript("document.getElementById('a_reriz_htm').click()");
     await until(driver, "return $('#reriz_content_ul').is(':visible') && $('#front').is(':visible')", 'account centre open');
-    return { server, client, driver };
+    return { server, client, driver, atStart: seenAtStart };
   } catch (error) {
     if (client) await client.stop();
     await server.stop();

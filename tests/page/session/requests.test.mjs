@@ -2,6 +2,7 @@
 // the session check's outcomes, analytics, the form token and the submit guard.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { needPart } from '../lib/page.mjs';
 import { serverAddress } from '../lib/server.mjs';
 import { installPageClock, removePageClock, startAccountServer, startPage, takeRequests, until } from './session.mjs';
 import { validatorCases } from './validator-cases.mjs';
@@ -15,6 +16,8 @@ describe('server access layer', () => {
     client = await startPage();
     driver = client.driver;
     await driver.executeScript('performance.setResourceTimingBufferSize(1000);');
+    // Some routes hand their replies to the account centre's own scripts.
+    await needPart(driver, 'account');
   });
   after(async () => {
     await client?.stop();

@@ -4,6 +4,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
+import { needPart } from '../lib/page.mjs';
 import { startShell, stopShell, visiblePanels } from './shell.mjs';
 
 describe('the keyboard', () => {
@@ -14,6 +15,8 @@ describe('the keyboard', () => {
   before(async () => {
     client = await startShell();
     driver = client.driver;
+    // The recharge amounts and the evaluation box come with the account centre.
+    await needPart(driver, 'account');
   });
   after(async () => stopShell(client));
 

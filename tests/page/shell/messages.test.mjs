@@ -2,6 +2,7 @@
 // clock is replaced by one the test moves, so every time is checked exactly.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { needPart } from '../lib/page.mjs';
 import { installPageClock, removePageClock, startShell, stopShell } from './shell.mjs';
 
 describe('page messages', () => {
@@ -24,6 +25,8 @@ describe('page messages', () => {
       $('body').append('<span id="anchor_a" style="position:absolute;top:200px;left:10px">a</span>' +
                        '<span id="anchor_b" style="position:absolute;top:400px;left:10px">b</span>');
     `);
+    // The workmates table's slot comes with the account centre.
+    await needPart(driver, 'account');
   });
   beforeEach(async () => {
     advance = await installPageClock(driver);

@@ -21,8 +21,9 @@ var isie89 = isie && (getIeVersion() === 8 || getIeVersion() === 9);
 /* The start-up routine runs its steps by rank. Each subsystem's file adds its own steps, so the
    routine never needs to know them:
      10 content area       20 form token         30 port-surcharge tabs   40 address catalogues
-     50 port-area picker   60 order wizard       70 account centre        80 host's stored values
-     90 home selection     100 analytics         110 old-engine emulation */
+     50 port-area picker   60 order wizard       70 terminal catalogue    80 host's stored values
+     90 home selection     100 analytics         110 old-engine emulation
+   The markup a page part brings later is set up by that part's steps (partStep, 05-page-parts.js). */
 var startupSteps_ = [];
 function startupStep(rank, step) {
 	startupSteps_.push({ rank: rank, step: step });

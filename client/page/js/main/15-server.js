@@ -297,20 +297,23 @@ function setUserSession(reply, context) {
 	}
 }
 
+/* The account centre shows once its page part is in: a session reply may come before it. */
 function showSignedInAccount_() {
-	if (hasFunction_("getRerizFront")) {
-		getRerizFront();
-	}
-	if (hasFunction_("getRoleList")) {
-		getRoleList();
-	}
-	var front = document.getElementById("front");
-	if (front && $(front).css("display") !== "none" && hasFunction_("getTerminalAndMonthData")) {
-		getTerminalAndMonthData();
-	}
-	if (hasFunction_("toDrayko")) {
-		toDrayko();
-	}
+	needPart("account", function () {
+		if (hasFunction_("getRerizFront")) {
+			getRerizFront();
+		}
+		if (hasFunction_("getRoleList")) {
+			getRoleList();
+		}
+		var front = document.getElementById("front");
+		if (front && $(front).css("display") !== "none" && hasFunction_("getTerminalAndMonthData")) {
+			getTerminalAndMonthData();
+		}
+		if (hasFunction_("toDrayko")) {
+			toDrayko();
+		}
+	});
 }
 
 startupStep(20, getToken);

@@ -307,8 +307,10 @@ function bindPicker_(id, picker) {
 	});
 }
 
+/* The usual-address form's field (myzjhuseaddresslist_pcdl) comes with the account centre's page
+   part, which opens the same picker on it. */
 startupStep(40, function () {
-	var inputs = ["home_search_cargoaddress", "queryprice_search_cargoaddress", "myzjhuseaddresslist_pcdl"];
+	var inputs = ["home_search_cargoaddress", "queryprice_search_cargoaddress"];
 	var present = $.grep(inputs, function (id) {
 		return document.getElementById(id) !== null;
 	});

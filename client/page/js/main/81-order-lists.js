@@ -1,10 +1,5 @@
-/* The order list and the statement list: status links, opening an order's detail and going back,
-   the statement export and document downloads. */
-
-function setOrderIndex(link) {
-	$("#myzjhorderlist a[id^='count']").removeClass("color-blue");
-	$(link).addClass("color-blue");
-}
+/* The order list and the statement list: opening an order's detail and going back, the statement
+   export and document downloads. */
 
 function preToOrderDetail(link, listKey) {
 	var orderNo = String($(link).attr("id") || "").replace(/^orderlist_view_a/, "");

@@ -12,7 +12,9 @@ function openOrderFromNotice_(orderNo) {
 	if (!$("#reriz_content_ul").is(":visible")) {
 		toIframe(document.getElementById("a_reriz_htm"), "reriz_content_ul");
 	}
-	toOrderDetail(orderNo, "myzjhorderlist");
+	needPart("account", function () {
+		toOrderDetail(orderNo, "myzjhorderlist");
+	});
 }
 
 function refreshOpenOrder_(orderNo) {

@@ -20,7 +20,15 @@ function callIfPresent_(name) {
 	}
 }
 
+/* The account centre's markup and its own scripts come with the page part "account", the first
+   time a sub-page is asked for; from then on a sub-page shows at once. */
 function toRerizPage(pageKey) {
+	needPart("account", function () {
+		showRerizPage_(pageKey);
+	});
+}
+
+function showRerizPage_(pageKey) {
 	if (!pageKey || !document.getElementById(pageKey)) {
 		return;
 	}
@@ -147,7 +155,7 @@ function showRerizFront_(reply) {
 	}
 }
 
-startupStep(70, function () {
+partStep("account", function () {
 	$(".reriz_content_ul .menu_a").on("click", function () {
 		$(".reriz_content_ul .menu_li").removeClass("on");
 		$(this).closest(".menu_li").addClass("on");

@@ -339,17 +339,17 @@ function resetDateRanges_(page) {
 	});
 }
 
-startupStep(70, function () {
+/* The terminal filters' catalogue is asked at start, so that it is there when the account centre
+   first opens. */
+startupStep(70, getTerminalListReriz);
+
+partStep("account", function () {
 	$("#myzjhorderlist__orderStatus").on("click", function (event) {
 		setStatusReriz(this, event);
 	});
-	var terminalFields = $("#myzjhorderlist__terminalId, #myzjhaccountlist__terminalId");
-	terminalFields.on("click", function (event) {
+	$("#myzjhorderlist__terminalId, #myzjhaccountlist__terminalId").on("click", function (event) {
 		setTerminalListReriz(this, event);
 	});
-	if (terminalFields.length > 0) {
-		getTerminalListReriz();
-	}
 	$("#myzjhaccountlist__payType").on("click", function (event) {
 		setPayTypeListReriz(this, event);
 	});

@@ -98,7 +98,7 @@ function confirmAddress() {
 	});
 }
 
-startupStep(70, function () {
+partStep("account", function () {
 	$(".myzjhuseaddresslist #factoryName").on("change", getCode);
 	$("#myzjhuseaddresslist_pcdl").on("click", function (event) {
 		SelCity(this, event);

@@ -152,7 +152,7 @@ function confirmCustomInfo(params) {
 	});
 }
 
-startupStep(70, function () {
+partStep("account", function () {
 	// The head count takes numbers only: a key that leaves anything but a number so far ("1."
 	// is one) empties the field.
 	$(".myzjhcompanyinfolist #empCount").on("keyup", function () {

@@ -319,7 +319,7 @@ function loadShareWidget_() {
 	tellOutsideFrame_(frame, true);
 }
 
-startupStep(70, function () {
+partStep("account", function () {
 	$(".fw-span-amount").on("click", function () {
 		selectMoney(this);
 	});

@@ -3,14 +3,7 @@
 
 function initCitys_() {
 	startupSteps_.forEach(function (entry) {
-		try {
-			entry.step();
-		} catch (e) {
-			// One subsystem's failed set-up must not keep the others from starting.
-			if (window.console) {
-				console.error(e);
-			}
-		}
+		runGuarded_(entry.step);
 	});
 }
 
@@ -37,24 +30,30 @@ startupStep(90, function () {
 	}, 300);
 });
 
-startupStep(100, function () {
-	$("[data-track]").on("click", function () {
+/* What every control of the page's markup gets: at start, and in the markup a page part brings
+   (05-page-parts.js) as it comes in. */
+function inMarkup_(root, selector) {
+	return $(root).find(selector).addBack(selector);
+}
+
+function trackClicks_(root) {
+	inMarkup_(root, "[data-track]").on("click", function () {
 		if (typeof baidutj === "function") {
 			baidutj("导航", "点击", $(this).attr("data-track"), "");
 		}
 	});
-});
+}
 
-startupStep(110, function () {
+function emulateOldEngine_(root) {
 	if (!isie89) {
 		return;
 	}
-	$(".query_div, .btn_red_div, .gangzafei_div_, .order_div_, .qp_msg_div, .div_text, .qp_confirm_div, " +
+	inMarkup_(root, ".query_div, .btn_red_div, .gangzafei_div_, .order_div_, .qp_msg_div, .div_text, .qp_confirm_div, " +
 		".qp_confirm_bottom_div, .left_query_button_div, .reriz_btn_div").corner("3px");
 	if ("placeholder" in document.createElement("input")) {
 		return;
 	}
-	$("input[placeholder], textarea[placeholder]").each(function () {
+	inMarkup_(root, "input[placeholder], textarea[placeholder]").each(function () {
 		var field = $(this);
 		var text = field.attr("placeholder");
 		var showText = function () {
@@ -74,6 +73,19 @@ startupStep(110, function () {
 		});
 		showText();
 	});
+}
+
+function bindPageMarkup_(root) {
+	trackClicks_(root);
+	emulateOldEngine_(root);
+}
+
+startupStep(100, function () {
+	trackClicks_(document);
+});
+
+startupStep(110, function () {
+	emulateOldEngine_(document);
 });
 
 $(document).ready(initCitys_);
