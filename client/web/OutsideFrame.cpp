@@ -9,6 +9,7 @@ using nlohmann::json;
 
 constexpr int kLargestCoordinate = 10000;  // far beyond any window of ours
 constexpr std::size_t kMostStrips = 4;
+constexpr std::size_t kMostCovers = 32;
 constexpr std::size_t kLongestId = 64;
 constexpr std::size_t kLongestAddress = 8192;
 constexpr std::size_t kLongestDocument = 65536;
@@ -29,6 +30,18 @@ std::optional<WindowRect> Rect(const json& value) {
   const auto height = Coordinate(value[3]);
   if (!x || !y || !width || !height || *width < 0 || *height < 0) return std::nullopt;
   return WindowRect{*x, *y, *width, *height};
+}
+
+std::optional<std::vector<WindowRect>> Rects(const json& object, const char* key, std::size_t most) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_array() || it->size() > most) return std::nullopt;
+  std::vector<WindowRect> rects;
+  for (const json& value : *it) {
+    const auto rect = Rect(value);
+    if (!rect) return std::nullopt;
+    rects.push_back(*rect);
+  }
+  return rects;
 }
 
 std::optional<std::string> Text(const json& object, const char* key, std::size_t longest) {
@@ -69,21 +82,16 @@ std::optional<OutsideFrame> ParseOutsideFrame(std::string_view text) {
   frame.scrolling = *scrolling;
   const auto view = object.find("view");
   const auto clip = object.find("clip");
-  const auto strips = object.find("strips");
-  if (view == object.end() || clip == object.end() || strips == object.end() || !strips->is_array() ||
-      strips->size() > kMostStrips) {
-    return std::nullopt;
-  }
+  if (view == object.end() || clip == object.end()) return std::nullopt;
   const auto viewRect = Rect(*view);
   const auto clipRect = Rect(*clip);
-  if (!viewRect || !clipRect) return std::nullopt;
+  const auto strips = Rects(object, "strips", kMostStrips);
+  const auto covers = Rects(object, "covers", kMostCovers);
+  if (!viewRect || !clipRect || !strips || !covers) return std::nullopt;
   frame.view = *viewRect;
   frame.clip = *clipRect;
-  for (const json& strip : *strips) {
-    const auto rect = Rect(strip);
-    if (!rect) return std::nullopt;
-    frame.strips.push_back(*rect);
-  }
+  frame.strips = *strips;
+  frame.covers = *covers;
   return frame;
 }
 

@@ -28,6 +28,7 @@ struct OutsideFrame {
   WindowRect view;       // the outside page, its offsets included, in window coordinates
   WindowRect clip;       // the part of the window the outside page shows through
   std::vector<WindowRect> strips;  // the page's white strips lying over the frame
+  std::vector<WindowRect> covers;  // the page's boxes over the frame, cut to its clip: no view there
 };
 
 // nullopt unless `json` is an object of that shape with sizes a window can hold.

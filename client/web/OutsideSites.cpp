@@ -231,14 +231,19 @@ void OutsideSites::Place(Site& site) {
   for (GtkWidget* strip : site.strips) gtk_widget_destroy(strip);
   site.strips.clear();
   const OutsideFrame& frame = site.placed;
+  // The page's boxes (messages, confirm boxes, the shield under them) lie in the page, under
+  // the view: while one covers a part of the frame, the view steps aside and the box is seen
+  // and takes its clicks. A native view cannot be cut to a shape here, as the engine draws it in
+  // a window of its own that no clip of its parent bounds.
+  const bool shown = frame.visible && frame.covers.empty();
   // A hidden frame's site keeps its size and goes on loading and running, as in a frame of a
   // hidden panel: its view is laid out, just outside the window.
   const WindowRect view = site.failed && frame.visible ? frame.clip : frame.view;
-  Locate(site.clip, frame.visible ? frame.clip : WindowRect{-1, -1, 1, 1});
+  Locate(site.clip, shown ? frame.clip : WindowRect{-1, -1, 1, 1});
   gtk_layout_move(GTK_LAYOUT(site.clip), GTK_WIDGET(site.view), view.x - frame.clip.x, view.y - frame.clip.y);
   gtk_widget_set_size_request(GTK_WIDGET(site.view), view.width, view.height);
   gtk_widget_show(site.clip);
-  for (const WindowRect& rect : frame.visible ? frame.strips : std::vector<WindowRect>{}) {
+  for (const WindowRect& rect : shown ? frame.strips : std::vector<WindowRect>{}) {
     GtkWidget* strip = gtk_drawing_area_new();
     g_signal_connect(strip, "draw", G_CALLBACK(PaintWhite), nullptr);
     g_signal_connect(strip, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {

@@ -4,6 +4,7 @@
 // shared with the page, no script bridge, no clipboard, no notifications. The view lies over the
 // rectangle of the page frame it stands for, clipped to the frame's area and offset as the page
 // lays the frame out, under the page's covering strips, shown while the frame's panel is shown
+// and no box of the page (message and confirm boxes, the shield) lies over it,
 // and kept, page and all, while it is not. Links to other sites and new windows reach the
 // desktop browser only from a click; downloads are saved only from a click.
 #pragma once

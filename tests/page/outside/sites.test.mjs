@@ -288,6 +288,34 @@ describe('outside sites in views of their own', () => {
     assert.equal(asked(), hits, 'nothing more asked of the site');
   });
 
+  it('a view steps aside while a box of the page covers it: the message box, the shield', async () => {
+    const area = '#usetool_content_ul_other .usetool_content_li';
+    const reported = stand.reports('HSCODE').length;
+    await driver.executeScript('preToIframe(null, arguments[0])', `${sites.HSCODE}/api/tools/hscode.html`);
+    await waitFor('the site loaded', () => stand.reports('HSCODE').length > reported);
+    await sleep(800);
+    const [ax, ay] = await rectOf(area);
+    const site = (x, y) => patternPlace(grabScreen().at(...windowAt(x, y))).join(',');
+    const cases = [
+      ['the message box', "disMsg('测试消息', arguments[0], 2000)", '.qp_msg_div', (seen) => seen.join(',') === '71,154,255'],
+      ['the shield', "$('#queryprice_sheld_div').show()", '#queryprice_sheld_div',
+        (seen) => seen.every((c) => c > 130 && c < 175) && Math.max(...seen) - Math.min(...seen) < 8],
+    ];
+    for (const [name, show, box, looksRight] of cases) {
+      await driver.executeScript(show, area);
+      await sleep(500);
+      const [bx, by, bw, bh] = await rectOf(box);
+      // A point of the box inside the frame's area, clear of the box's text and rounded corners.
+      const [x, y] = [Math.max(bx, ax) + 6, Math.max(by, ay) + 6];
+      assert.ok(x < bx + bw && y < by + bh, `${name} lies over the area`);
+      const seen = grabScreen().at(...windowAt(x, y));
+      shot(`box-${name.replace(/ /g, '-')}`);
+      assert.ok(looksRight(seen), `${name} at ${x},${y}: ${seen}`);
+      await driver.executeScript("$('#queryprice_sheld_div').hide()");
+      await waitFor(`${name} gone, the site back`, () => site(x, y) === `${x - ax},${y - ay}`, 5000);
+    }
+  });
+
   it('a site opens no window and saves no download without a click; clicks take windows and links to the desktop browser', async () => {
     await driver.executeScript('preToIframe(null, arguments[0])', `${sites.HSCODE}/pushy`);
     await waitFor('the site at work', () => stand.reports('HSCODE').some((r) => r.has('pushy')));

@@ -51,6 +51,46 @@ function outsideFrameStrips_(frame) {
 	}).get();
 }
 
+/* The page's boxes are the elements its style raises over the content with a z-index: message
+   and confirm boxes, the shield under them, pickers, panels opened over others. The host's views
+   lie over the whole page, so it sets a view aside while one of them covers a part of it. */
+var pageBoxSelector_ = null;
+
+function pageBoxes_() {
+	if (pageBoxSelector_ === null) {
+		var selectors = ['[style*="z-index"]'];
+		$.each(document.styleSheets, function (i, sheet) {
+			var rules;
+			try {
+				rules = sheet.cssRules;
+			} catch (e) {
+				return;
+			}
+			$.each(rules || [], function (j, rule) {
+				if (rule.style && rule.style.zIndex && rule.style.zIndex !== "auto") {
+					selectors.push(rule.selectorText);
+				}
+			});
+		});
+		pageBoxSelector_ = selectors.join(",");
+	}
+	return $(pageBoxSelector_);
+}
+
+/* The parts of the frame's clip that boxes of the page cover; the frame's own panel is none. */
+function outsideFrameCovers_(frame, clip) {
+	var right = clip[0] + clip[2], bottom = clip[1] + clip[3];
+	return pageBoxes_().filter(":visible").map(function () {
+		if ($.contains(this, frame) || getComputedStyle(this).visibility === "hidden") {
+			return null;
+		}
+		var box = this.getBoundingClientRect();
+		var left = Math.max(box.left, clip[0]), top = Math.max(box.top, clip[1]);
+		var width = Math.min(box.right, right) - left, height = Math.min(box.bottom, bottom) - top;
+		return width > 0 && height > 0 ? [[left, top, width, height]] : null;
+	}).get();
+}
+
 /* Tells the host about one frame; unless it is to load its address afresh, only a change. */
 function tellOutsideFrame_(frame, navigate) {
 	var visible = $(frame).is(":visible");
@@ -66,6 +106,7 @@ function tellOutsideFrame_(frame, navigate) {
 		clip: visible ? outsideFrameClip_(frame) : [0, 0, 0, 0],
 		strips: visible ? outsideFrameStrips_(frame) : []
 	};
+	request.covers = visible ? outsideFrameCovers_(frame, request.clip) : [];
 	if (frame.hasAttribute("data-document")) {
 		request.document = frame.getAttribute("data-document");
 	}
@@ -101,13 +142,12 @@ function loadFrame_(frame, address) {
 	frame.src = outside ? "about:blank" : address;
 }
 
-/* Every way a panel is shown or hidden, and every change of a frame's geometry, changes a style
-   or a class inside the content area: the host's views follow. */
+/* Every way a panel or a box is shown, hidden or moved, and every change of a frame's geometry,
+   changes a style or a class, or adds or removes a box: the host's views follow. */
 (function () {
-	var area = document.getElementById("about_content_div");
-	if (area && window.MutationObserver) {
-		new MutationObserver(placeOutsideFrames_).observe(area, {
-			attributes: true, attributeFilter: ["style", "class", "scrolling"], subtree: true
+	if (window.MutationObserver) {
+		new MutationObserver(placeOutsideFrames_).observe(document.body, {
+			attributes: true, attributeFilter: ["style", "class", "scrolling"], subtree: true, childList: true
 		});
 	}
 })();
