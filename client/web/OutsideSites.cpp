@@ -235,7 +235,9 @@ void OutsideSites::Place(Site& site) {
   // the view: while one covers a part of the frame, the view steps aside and the box is seen
   // and takes its clicks. A native view cannot be cut to a shape here, as the engine draws it in
   // a window of its own that no clip of its parent bounds.
-  const bool shown = frame.visible && frame.covers.empty();
+  // A view stopped (about:blank) lies aside too, and the page's frame is seen: the home frame
+  // back on the platform shows it itself.
+  const bool shown = frame.visible && frame.covers.empty() && frame.address != "about:blank";
   // A hidden frame's site keeps its size and goes on loading and running, as in a frame of a
   // hidden panel: its view is laid out, just outside the window.
   const WindowRect view = site.failed && frame.visible ? frame.clip : frame.view;

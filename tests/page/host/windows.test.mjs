@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { run, screenshot, sleep, startDesktop, tryRun, waitFor, windowInfo, windowsNamed } from '../../e2e/lib/desktop.mjs';
+import { click, run, screenshot, sleep, startDesktop, tryRun, waitFor, windowInfo, windowsNamed } from '../../e2e/lib/desktop.mjs';
 import { standInBrowser } from '../lib/browser.mjs';
 import { freePort, startClient } from '../lib/client.mjs';
 import { serverAddress } from '../lib/server.mjs';
@@ -55,6 +55,11 @@ function platformRoutes(hits) {
       response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
       response.end(`<script>new Image().src = '/report?frame=home';
         setTimeout(function () { location.href = ${JSON.stringify(url.searchParams.get('to'))}; }, 300);</script>`);
+    } else if (url.pathname === '/home-link.html') {
+      // A home page that is one link to another site.
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      response.end(`<body style="margin:0"><a href="${url.searchParams.get('to')}" style="display:block;width:734px;height:568px;background:#35a">away</a>
+        <script>new Image().src = '/report?frame=homelink';</script></body>`);
     } else if (url.pathname === '/home-redirect') {
       response.writeHead(302, { Location: url.searchParams.get('to') });
       response.end();
@@ -283,19 +288,45 @@ describe('windows, frames, downloads and clipboard', () => {
     const home = () => client.driver.executeScript(
       "var f = document.getElementById('iframepc'); return [f.getAttribute('src'), f.getAttribute('data-site')]");
     const rendered = () => outsideHits.filter((hit) => hit === '/rendered').length;
-    for (const [how, address] of [['its script', (to) => `${serverAddress}/home-away.html?to=${encodeURIComponent(to)}`],
-      ['a redirect', (to) => `${serverAddress}/home-redirect?to=${encodeURIComponent(to)}`]]) {
-      const to = `${outsideAddress}/home-${how.replace(' ', '-')}`;
+    // The home panel is shown, so that the user can click into the frame.
+    await client.driver.executeScript("toIframe(document.getElementById('a_content_htm'), 'home_content_ul')");
+    const frameCentre = async () => {
+      const [x, y] = await client.driver.executeScript(`var r = document.getElementById('iframepc').getBoundingClientRect();
+        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+      const info = windowInfo(windowsNamed('驰港拖车助手').find((id) => windowInfo(id).viewable));
+      return [info.x + x, info.y + y];
+    };
+    const linkShown = (count) => waitFor('the link page in the frame',
+      () => reports().filter((r) => r.get('frame') === 'homelink').length === count);
+    const cases = [
+      ['its script', 'home-away.html', async () => {}],
+      ['a redirect', 'home-redirect', async () => {}],
+      // The view of the site before stands aside once the frame is back on the platform.
+      ['a link clicked', 'home-link.html', async () => {
+        await linkShown(1);
+        click(...(await frameCentre()));
+      }],
+    ];
+    for (const [how, page, act] of cases) {
+      const to = `${outsideAddress}/home-${how.replace(/ /g, '-')}`;
       const before = rendered();
-      await client.driver.executeScript("loadFrame_(document.getElementById('iframepc'), arguments[0])", address(to));
+      await client.driver.executeScript("loadFrame_(document.getElementById('iframepc'), arguments[0])",
+        `${serverAddress}/${page}?to=${encodeURIComponent(to)}`);
+      await act();
       await waitFor(`${how}: the site in the home frame's view`, async () => (await home()).join() === ['about:blank', to].join());
       await waitFor(`${how}: the site shown`, () => rendered() > before);
       assert.equal(outsideHits.filter((hit) => hit === new URL(to).pathname).length, 2, `${how}: asked by the frame, refused, then by the view`);
     }
-    // Back on the platform, the frame shows it itself.
-    await client.driver.executeScript("loadFrame_(document.getElementById('iframepc'), window.host + '/frame.html?n=home')");
-    await waitFor('the platform in the home frame', () => reports().some((r) => r.get('frame') === 'home'));
-    assert.deepEqual(await home(), [`${serverAddress}/frame.html?n=home`, 'about:blank']);
+    // Back on the platform, the frame shows it itself, seen on the screen.
+    const link = `${serverAddress}/home-link.html?to=${encodeURIComponent(`${outsideAddress}/unused`)}`;
+    await client.driver.executeScript("loadFrame_(document.getElementById('iframepc'), arguments[0])", link);
+    await linkShown(2);
+    assert.deepEqual(await home(), [link, 'about:blank']);
+    await sleep(500);
+    const [x, y] = await frameCentre();
+    const file = join(tmpdir(), 'drayko-home-frame.png');
+    screenshot(file);
+    assert.equal(run('convert', [file, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']).match(/#[0-9A-F]{6}/)[0], '#3355AA');
   });
 
   test('what another program copies reaches no web process of the client until a script calls getData', async () => {
