@@ -1,6 +1,6 @@
 #include "SitePolicy.h"
 
-#include "ResourceScheme.h"
+#include "ResourceUri.h"
 
 #include <glib.h>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ResourceScheme.h"
+#include "ResourceUri.h"
 
 #include <gtest/gtest.h>
 
