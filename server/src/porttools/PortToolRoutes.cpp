@@ -18,6 +18,20 @@ nlohmann::json Refusal(const char* message) { return {{"returnCode", 0}, {"messa
 
 }  // namespace
 
+std::optional<lists::Conditions> WorldPortConditions(const http::Call& call) {
+  // The list filters refuse a NUL byte as a condition, but a port keyword is only ever a search,
+  // and no port's code or name holds one: it finds nothing.
+  if (call.Param("search.worldPortNo").find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const lists::ListFilters filters(call, {{"worldPortNo", lists::FilterKind::Text}});
+  lists::Conditions where;
+  if (const auto keyword = filters.Text("worldPortNo")) {
+    where.Add(kPortMatch, routes::ContainsPattern(*keyword));
+  }
+  return where;
+}
+
 void RegisterPortToolRoutes(http::Router& router, routes::Context& context) {
   router.Jsonp("/api/query.sct", [&context](http::Call& call) {
     const auto number = NormalisedContainerNumber(call.Param("ContainerNo"));
@@ -35,17 +49,12 @@ void RegisterPortToolRoutes(http::Router& router, routes::Context& context) {
   const auto starts = std::make_shared<lists::PageStartCache>();
   router.Jsonp("/api/query.world.port", [&context, starts](http::Call& call) {
     const auto paging = routes::PagingOf(call);
-    // The list filters refuse a NUL byte as a condition, but a port keyword is only ever a search,
-    // and no port's code or name holds one: it finds nothing.
-    if (call.Param("search.worldPortNo").find('\0') != std::string::npos) {
+    auto where = WorldPortConditions(call);
+    if (!where) {
       return routes::ListReply(nlohmann::json::array(), 0, paging);
     }
-    const lists::ListFilters filters(call, {{"worldPortNo", lists::FilterKind::Text}});
     // The ports are the seed's and never change, so their list has no owner and no changes.
-    lists::ListQuery list{"FROM world_ports", {}, {"id", "id", false}, {"world_ports", 0}};
-    if (const auto keyword = filters.Text("worldPortNo")) {
-      list.where.Add(kPortMatch, routes::ContainsPattern(*keyword));
-    }
+    const lists::ListQuery list{"FROM world_ports", std::move(*where), {"id", "id", false}, {"world_ports", 0}};
     return lists::PagedList(context.db, *starts, paging, "id, port_code, name_cn, name_en, country_name, route_name",
                             list, [](const store::Row& row) -> nlohmann::json {
                               return {{"id", row.Int(0)},

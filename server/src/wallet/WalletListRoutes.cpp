@@ -56,12 +56,8 @@ json WalletList(http::Call& call, routes::Context& context, lists::PageStartCach
 json PointList(http::Call& call, routes::Context& context, lists::PageStartCache& starts) {
   const auto user = routes::RequireUser(call, context);
   const auto paging = routes::PagingOf(call);
-  const lists::ListFilters filters(call, {{"bonusDate", lists::FilterKind::Day},
-                                          {"bonusDateEnd", lists::FilterKind::Day},
-                                          {"bargainNo", lists::FilterKind::Text}});
-  lists::ListQuery list{"FROM bonus_entries", {}, {"created_at", "id", true}, {"bonus_entries", user.id}};
-  list.where.Add("user_id = ?", user.id);
-  AddDaysAndBargain(list.where, filters, "bonusDate", "bonusDateEnd");
+  const lists::ListQuery list{"FROM bonus_entries", PointEntryConditions(call, user.id), {"created_at", "id", true},
+                              {"bonus_entries", user.id}};
   return lists::PagedList(context.db, starts, paging,
                           "id, created_at, bargain_no, business_type, content, amount, balance_after", list,
                           [](const store::Row& row) {
@@ -100,6 +96,16 @@ lists::Conditions WalletEntryConditions(const http::Call& call, std::int64_t org
   if (const auto type = filters.Number("bargainTypeId")) {
     where.Add("bargain_type = ?", *type);
   }
+  return where;
+}
+
+lists::Conditions PointEntryConditions(const http::Call& call, std::int64_t userId) {
+  const lists::ListFilters filters(call, {{"bonusDate", lists::FilterKind::Day},
+                                          {"bonusDateEnd", lists::FilterKind::Day},
+                                          {"bargainNo", lists::FilterKind::Text}});
+  lists::Conditions where;
+  where.Add("user_id = ?", userId);
+  AddDaysAndBargain(where, filters, "bonusDate", "bonusDateEnd");
   return where;
 }
 
