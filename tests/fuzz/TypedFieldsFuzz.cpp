@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (server::http::IsValidUtf8(text)) {
     std::size_t starts = 0;
     for (const char c : text) starts += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    fuzz::Require(server::profile::CharacterCount(text) == starts, "characters counted by their first bytes");
+    fuzz::Require(server::http::CharacterCount(text) == starts, "characters counted by their first bytes");
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ std::string HtmlText(std::string_view text);
 
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
+
+// The characters of well-formed UTF-8 text, as the form fields' limits count them.
+std::size_t CharacterCount(std::string_view text);
 
 // Text as users type it: well-formed UTF-8 without control characters (C0, DEL, C1) and
 // without the bidirectional embeddings, overrides and isolates that reorder what follows them.

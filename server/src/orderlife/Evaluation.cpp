@@ -1,5 +1,6 @@
 #include "orderlife/Evaluation.h"
 
+#include "http/Text.h"
 #include "orderlife/OrderDetail.h"
 #include "orders/OrderRecord.h"
 #include "orders/OrderStatus.h"
@@ -12,11 +13,6 @@ namespace server::orderlife {
 namespace {
 
 using orders::OrderError;
-
-std::size_t Characters(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 }  // namespace
 
@@ -49,7 +45,7 @@ void SaveEvaluation(store::Database& db, std::int64_t organisationId, const std:
       throw OrderError("请评分");
     }
   }
-  if (Characters(evaluation.remark) > kMaxEvaluationRemark) {
+  if (http::CharacterCount(evaluation.remark) > kMaxEvaluationRemark) {
     throw OrderError("评价长度不能超过 500");
   }
   std::string tags;

@@ -1,5 +1,7 @@
 #include "profile/FormFields.h"
 
+#include "http/Text.h"
+
 #include <charconv>
 #include <regex>
 
@@ -17,23 +19,13 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-std::size_t CharacterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) {
-    // Continuation bytes (10xxxxxx) belong to the character before them.
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++count;
-    }
-  }
-  return count;
-}
-
 std::string Field(const http::Call& call, const FieldRule& rule) {
   auto value = Trimmed(call.Param(rule.name));
   if (rule.required && value.empty()) {
     throw http::RouteFailure(std::string(rule.label) + "不为空");
   }
-  if (CharacterCount(value) > rule.limit) {
+  // The JSONP layer has checked that the parameters are well-formed UTF-8.
+  if (http::CharacterCount(value) > rule.limit) {
     throw http::RouteFailure(std::string(rule.label) + "不能超过" + std::to_string(rule.limit) + "个字");
   }
   return value;

@@ -10,9 +10,6 @@
 
 namespace server::profile {
 
-// The characters of well-formed UTF-8 text (the JSONP layer has checked the parameters).
-std::size_t CharacterCount(std::string_view text);
-
 // A field of a form as a save route takes it: blanks at both ends dropped, then refused (a
 // RouteFailure with the message) when it is longer than `limit` characters, and, for a required
 // field, when nothing is left. `label` names the field in the messages.

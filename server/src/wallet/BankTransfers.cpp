@@ -18,20 +18,12 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::size_t Characters(const std::string& text) {
-  std::size_t count = 0;
-  for (const unsigned char c : text) {
-    count += (c & 0xC0) != 0x80 ? 1 : 0;
-  }
-  return count;
-}
-
 std::string CheckedField(const std::string& value, const char* emptyMessage, const char* title) {
   auto text = Trimmed(value);
   if (text.empty()) {
     throw WalletError(emptyMessage);
   }
-  if (!http::IsValidUtf8(text) || Characters(text) > kMaxFieldCharacters) {
+  if (!http::IsValidUtf8(text) || http::CharacterCount(text) > kMaxFieldCharacters) {
     throw WalletError(std::string(title) + "不能超过30个字");
   }
   return text;
@@ -48,8 +40,7 @@ void Decide(store::Database& db, std::int64_t id, TransferStatus status, std::in
 
 }  // namespace
 
-std::int64_t RegisterTransfer(store::Database& db, const accounts::User& user, const TransferForm& form,
-                              std::int64_t now) {
+CheckedTransferForm CheckTransferForm(const TransferForm& form) {
   const auto amountText = Trimmed(form.amount);
   if (amountText.empty()) {
     throw WalletError("充值金额不为空");
@@ -58,15 +49,19 @@ std::int64_t RegisterTransfer(store::Database& db, const accounts::User& user, c
   if (!amount) {
     throw WalletError("充值金额须为大于0、最多两位小数且不超过10000000元的数字");
   }
-  const auto bankAccount = CheckedField(form.bankAccount, "账号不为空", "账号");
-  const auto openBank = CheckedField(form.openBank, "开户行不为空", "开户行");
-  const auto accountName = CheckedField(form.accountName, "户名不为空", "户名");
-  const auto contactTel = CheckedField(form.contactTel, "联系电话不为空", "联系电话");
+  return {*amount, CheckedField(form.bankAccount, "账号不为空", "账号"), CheckedField(form.openBank, "开户行不为空", "开户行"),
+          CheckedField(form.accountName, "户名不为空", "户名"), CheckedField(form.contactTel, "联系电话不为空", "联系电话")};
+}
+
+std::int64_t RegisterTransfer(store::Database& db, const accounts::User& user, const TransferForm& form,
+                              std::int64_t now) {
+  const auto checked = CheckTransferForm(form);
   const auto lock = db.Lock();
   db.Prepare(
         "INSERT INTO bank_transfers(organisation_id, user_id, amount_fen, bank_account, open_bank, account_name, "
         "contact_tel, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-      .BindAll(user.organisationId, user.id, *amount, bankAccount, openBank, accountName, contactTel, now)
+      .BindAll(user.organisationId, user.id, checked.amount, checked.bankAccount, checked.openBank, checked.accountName,
+               checked.contactTel, now)
       .Run();
   return db.LastInsertId();
 }

@@ -19,6 +19,20 @@ struct TransferForm {
   std::string contactTel;
 };
 
+// The form as it is recorded: the amount in fen, the texts without their outer blanks.
+struct CheckedTransferForm {
+  Fen amount = 0;
+  std::string bankAccount;
+  std::string openBank;
+  std::string accountName;
+  std::string contactTel;
+};
+
+// Checks the form: an amount of yuan with at most two decimals up to kMaxDeposit; the four texts
+// present and at most 30 characters, in that order. WalletError with a message for the user
+// otherwise.
+CheckedTransferForm CheckTransferForm(const TransferForm& form);
+
 enum class TransferStatus : int { Waiting = 0, Approved = 1, Rejected = 2 };
 
 struct Transfer {
@@ -35,9 +49,7 @@ struct Transfer {
   std::int64_t createdAt = 0;
 };
 
-// Checks the form (an amount of yuan with at most two decimals up to kMaxDeposit; the four texts
-// present and at most 30 characters) and records it as waiting. WalletError with a message for
-// the user otherwise. Returns the registration's id.
+// Checks the form (CheckTransferForm) and records it as waiting. Returns the registration's id.
 std::int64_t RegisterTransfer(store::Database& db, const accounts::User& user, const TransferForm& form,
                               std::int64_t now);
 
