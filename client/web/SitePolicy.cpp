@@ -13,7 +13,10 @@ struct UriDeleter {
 };
 using UriPtr = std::unique_ptr<GUri, UriDeleter>;
 
+// GLib reads an address only up to a NUL byte: one with a NUL is no address, rather than the
+// address before it.
 UriPtr Parse(std::string_view uri) {
+  if (uri.find('\0') != std::string_view::npos) return nullptr;
   return UriPtr(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_ENCODED, nullptr));
 }
 
