@@ -9,6 +9,7 @@
 #include "http/Lists.h"
 #include "http/Message.h"
 #include "http/Sessions.h"
+#include "http/Text.h"
 #include "porttools/PortToolRoutes.h"
 #include "store/Database.h"
 #include "wallet/WalletRoutes.h"
@@ -130,7 +131,9 @@ void CheckEntries(store::Database& db, const http::Call& call, bool wallet) {
                                       {7, 2, start, b, n},            {8, 1, end - 1, "", n}};
   db.Execute("DELETE FROM entries");
   for (const auto& e : entries) {
-    db.Prepare("INSERT INTO entries VALUES (?1, ?2, ?2, ?3, ?4, ?5)").BindAll(e.id, e.owner, e.createdAt, e.bargainNo, e.type).Run();
+    db.Prepare("INSERT INTO entries VALUES (?1, ?2, ?2, ?3, ?4, ?5)")
+        .BindAll(e.id, e.owner, e.createdAt, e.bargainNo, e.type)
+        .Run();
   }
   const auto listed = Listed(db, "entries", *where);
   for (const auto& e : entries) {
@@ -153,7 +156,8 @@ void CheckPorts(store::Database& db, const http::Call& call) {
   }
   const auto keyword = Wanted(params, "worldPortNo");
   if (!where) {
-    fuzz::Require(params.contains("search.worldPortNo") && params.find("search.worldPortNo")->second.find('\0') != std::string::npos,
+    const auto asked = params.find("search.worldPortNo");
+    fuzz::Require(asked != params.end() && asked->second.find('\0') != std::string::npos,
                   "only a keyword no port can hold finds nothing at once");
     return;
   }
@@ -172,7 +176,8 @@ void CheckPorts(store::Database& db, const http::Call& call) {
   }
   const auto listed = Listed(db, "world_ports", *where);
   for (const auto& p : ports) {
-    const bool meets = !keyword || Contains(p.code, *keyword) || Contains(p.nameCn, *keyword) || Contains(p.nameEn, *keyword);
+    const bool meets =
+        !keyword || Contains(p.code, *keyword) || Contains(p.nameCn, *keyword) || Contains(p.nameEn, *keyword);
     fuzz::Require(listed.contains(p.id) == meets, "a port is listed exactly when it holds the keyword");
   }
 }
@@ -195,6 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   http::Request request;
   request.method = "GET";
   http::ParseQuery(fields[1], request.params);
+  // The JSONP layer lets only well-formed UTF-8 through to a route, and SQLite's LIKE compares
+  // characters, not bytes.
+  for (const auto& [name, value] : request.params) {
+    if (!http::IsValidUtf8(name) || !http::IsValidUtf8(value)) return 0;
+  }
   http::Response response;
   const http::Call call(request, response, sessions);
   try {

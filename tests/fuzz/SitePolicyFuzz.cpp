@@ -98,7 +98,8 @@ std::optional<std::pair<std::string, std::string>> ResourceOf(std::string_view u
   const auto type = uri.substr(0, uri.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
   const auto rest = uri.substr(type.size());
   const auto id = rest.substr(std::min<std::size_t>(2, rest.size()));
-  if (type.empty() || !rest.starts_with("/#") || id.empty() || id.find_first_not_of("0123456789") != std::string_view::npos) {
+  if (type.empty() || !rest.starts_with("/#") || id.empty() ||
+      id.find_first_not_of("0123456789") != std::string_view::npos) {
     return std::nullopt;
   }
   return std::pair{std::string(type), std::string(id)};

@@ -49,8 +49,10 @@ CheckedTransferForm CheckTransferForm(const TransferForm& form) {
   if (!amount) {
     throw WalletError("充值金额须为大于0、最多两位小数且不超过10000000元的数字");
   }
-  return {*amount, CheckedField(form.bankAccount, "账号不为空", "账号"), CheckedField(form.openBank, "开户行不为空", "开户行"),
-          CheckedField(form.accountName, "户名不为空", "户名"), CheckedField(form.contactTel, "联系电话不为空", "联系电话")};
+  // Braces evaluate in order: the first field that breaks its rule is the one refused.
+  return {*amount, CheckedField(form.bankAccount, "账号不为空", "账号"),
+          CheckedField(form.openBank, "开户行不为空", "开户行"), CheckedField(form.accountName, "户名不为空", "户名"),
+          CheckedField(form.contactTel, "联系电话不为空", "联系电话")};
 }
 
 std::int64_t RegisterTransfer(store::Database& db, const accounts::User& user, const TransferForm& form,
