@@ -2,9 +2,9 @@
 // MILLION=1, 1,000,000) orders on a fresh stand-in server each. Prints for each size the fill
 // time; the order list's and the point list's first, middle and last page as the server answers
 // them (median of RUNS requests on loopback), with and without a filter, and the first deep page
-// after a change of the company's orders; the time from a pager click ("首页", a middle page,
-// "尾页") to the new rows painted in the real client, with and without a filter; and the
-// order-list route's middle page under wrk at CONNECTIONS connections.
+// after orders are filled in and after one is moved on; the time from a pager click ("首页", a
+// middle page, "尾页") to the new rows painted in the real client, with and without a filter; and
+// the order-list route's middle page under wrk at CONNECTIONS connections.
 import { execFileSync } from 'node:child_process';
 import { startClient } from '../../tests/page/lib/client.mjs';
 import { serverAddress, startServer } from '../../tests/page/lib/server.mjs';
@@ -46,7 +46,7 @@ async function timedPage(cookie, path, query, page) {
   const elapsed = performance.now() - started;
   const reply = JSON.parse(text.slice(3, -2));
   if (reply.returnCode !== 1 || reply.result.length === 0) throw new Error(`${path} page ${page}: ${text.slice(0, 200)}`);
-  return { elapsed, pageInfo: reply.pageInfo };
+  return { elapsed, pageInfo: reply.pageInfo, rows: reply.result };
 }
 
 async function routeFigures(cookie, label, path, query) {
@@ -125,10 +125,17 @@ async function measure(orders) {
       { ...everyOrder, ListType: '80', 'search.terminalId': '101' });
     await routeFigures(cookie, 'statement list (finished)', orderList, { ...everyOrder, 'search.orderStatus': '9' });
     await routeFigures(cookie, 'point list', '/api/get.bonus.detail.list', { ListType: '100', 'pager.pageSize': '9' });
-    // A change of the company's orders: the next deep page reads its page starts again.
+    // Orders filled in: the fill names no changed rows, so the next deep page reads the list's
+    // keys again.
     server.command('fill', 'orders', '--mobile', mobile, '--count', '1');
-    const afterChange = await timedPage(cookie, orderList, everyOrder, pages.middle);
-    console.log(`  server, order list, middle page right after a change of the company's orders: ${ms(afterChange.elapsed)}`);
+    const afterFill = await timedPage(cookie, orderList, everyOrder, pages.middle);
+    console.log(`  server, order list, middle page right after orders are filled in (keys read again): ${ms(afterFill.elapsed)}`);
+    // An order moved on by the operator, as the platform changes orders: the next deep page
+    // brings the kept keys up to date from the row the store names.
+    const waiting = await timedPage(cookie, orderList, { ...everyOrder, 'search.orderStatus': '1' }, 1);
+    server.command('order', 'advance', waiting.rows[0].orderNo, '--status', '2');
+    const afterAdvance = await timedPage(cookie, orderList, everyOrder, pages.middle);
+    console.log(`  server, order list, middle page right after an order is moved on: ${ms(afterAdvance.elapsed)}`);
 
     await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];

@@ -19,12 +19,33 @@ class KeptUntilChange {
   explicit KeptUntilChange(std::size_t maxWeight) : m_maxWeight(maxWeight) {}
 
   std::shared_ptr<const Value> Find(const std::string& key, std::int64_t serial) {
+    const auto [keptSerial, value] = FindAny(key);
+    return keptSerial == serial ? value : nullptr;
+  }
+
+  // What is kept by the key whatever serial it was kept for, with that serial (no value, serial
+  // 0, when nothing is).
+  std::pair<std::int64_t, std::shared_ptr<const Value>> FindAny(const std::string& key) {
     const std::lock_guard lock(m_mutex);
     const auto found = m_values.find(key);
-    if (found == m_values.end() || found->second.serial != serial) {
-      return nullptr;
+    if (found == m_values.end()) {
+      return {0, nullptr};
     }
-    return found->second.value;
+    return {found->second.serial, found->second.value};
+  }
+
+  // The same, let go of: a value to be brought up to date from the changes since its serial and
+  // kept again.
+  std::pair<std::int64_t, std::shared_ptr<const Value>> Take(const std::string& key) {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_values.find(key);
+    if (found == m_values.end()) {
+      return {0, nullptr};
+    }
+    std::pair<std::int64_t, std::shared_ptr<const Value>> taken{found->second.serial, std::move(found->second.value)};
+    m_weight -= found->second.weight;
+    m_values.erase(found);
+    return taken;
   }
 
   void Keep(const std::string& key, std::int64_t serial, std::shared_ptr<const Value> value, std::size_t weight) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,31 +44,36 @@ struct ListQuery {
   ListOwner owner;
 };
 
-// The number of a list's rows and the sort keys of the first row of every page of one size.
-struct PageStarts {
-  std::int64_t total = 0;
-  std::vector<std::pair<std::int64_t, std::int64_t>> keys;
+// The sort keys of every row of a list, ascending whatever the list's order: a new row of a list
+// ordered by time or id comes at the end, where it costs least to add.
+struct ListKeys {
+  using Key = std::pair<std::int64_t, std::int64_t>;
+  std::vector<Key> keys;
+
+  std::int64_t Total() const { return static_cast<std::int64_t>(keys.size()); }
+  // The keys of the first row of the page (from 1) in the list's order; none past the end.
+  std::optional<Key> PageStart(const ListOrder& order, const routes::Paging& paging) const;
 };
 
-// Page starts by list, owner, conditions and page size, read again when the owner's list has
-// changed. Used under the store's lock.
+// List keys by list, owner and conditions, kept for the owner's change serial. When the serial
+// has moved by the changes of a few rows that the store named (list_change_rows), the kept keys
+// are brought up to date from those rows; otherwise they are read again with one pass over the
+// list's index. Used under the store's lock.
 class PageStartCache {
  public:
   PageStartCache();
 
-  // The page starts of the list at the page size: read with one pass over the list's index
-  // when none are kept for the owner's current change serial.
-  std::shared_ptr<const PageStarts> Of(store::Database& db, const ListQuery& list, int pageSize);
+  std::shared_ptr<const ListKeys> Of(store::Database& db, const ListQuery& list);
 
  private:
-  KeptUntilChange<PageStarts> m_kept;
+  KeptUntilChange<ListKeys> m_kept;
 };
 
 // The rows of one page, copied out under the store's lock: SELECT <columns> of the list from
-// the page's first row on, sought by its sort keys (page 1 from the list's top), as many as a
-// page holds. A page past the end has none.
+// the page's first row on, sought by its sort keys, as many as a page holds. Page 1 is read from
+// the list's top and needs no keys (keys may be null); a page past the end has none.
 std::vector<store::Row> ReadPage(store::Database& db, const std::string& columns, const ListQuery& list,
-                                 const routes::Paging& paging, const PageStarts& starts);
+                                 const routes::Paging& paging, const ListKeys* keys);
 
 // One page of the list as a list reply, with the count of all its rows; each row read into
 // JSON by read after the store's lock is let go.

@@ -44,8 +44,8 @@ int ListTypeOf(const http::Call& call) {
 
 using StatusCountMap = std::map<std::int64_t, std::int64_t>;
 
-// What the order list keeps in memory until the company's orders change: the page starts of
-// each category under each filter, and the status counts under each filter.
+// What the order list keeps in memory: the sort keys of each category under each filter, brought
+// up to date as the company's orders change, and the status counts under each filter until then.
 struct OrderListMemory {
   PageStartCache starts;
   KeptUntilChange<StatusCountMap> counts{1024};
@@ -120,16 +120,15 @@ json OrderList(http::Call& call, routes::Context& context, OrderListMemory& memo
     const auto lock = context.db.Lock();
     const store::ReadSnapshot snapshot(context.db);
     counts = StatusCounts(context.db, where, !filters.Empty(), user.organisationId, memory.counts);
-    // The counts give the total, so the first page, read from the list's top, needs no page
-    // starts: opening the list costs no pass over it after the company's orders changed.
-    const auto starts = paging.page == 1 ? std::make_shared<const PageStarts>(PageStarts{0, {{0, 0}}})
-                                         : memory.starts.Of(context.db, list, paging.pageSize);
+    // The counts give the total, so the first page, read from the list's top, needs no keys:
+    // opening the list costs no pass over it after the company's orders changed.
+    const auto keys = paging.page == 1 ? nullptr : memory.starts.Of(context.db, list);
     page = ReadPage(context.db,
                     "o.order_no, o.status, o.expected_packing_date, o.so, o.container_no, o.terminal_id, "
                     "o.terminal_name, COALESCE(a.province_name || a.city_name || a.district_name || "
                     "a.location_name || a.factory_address, ''), o.pay_type, o.verification, o.total_fee_fen, "
                     "o.created_at",
-                    list, paging, *starts);
+                    list, paging, keys.get());
   }
 
   std::map<int, std::int64_t> groups;

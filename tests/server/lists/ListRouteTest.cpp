@@ -424,6 +424,26 @@ TEST_F(ListRoutes, PagesTogetherAreTheListInItsOrderBeforeAndAfterChanges) {
             middle, suffix, status);
   }
   check("with three orders of one time");
+  // Single orders changed one at a time, as the platform changes them: the kept keys follow the
+  // rows the store names. One order moves into the orders in progress, one takes the time of the
+  // middle order, one goes to another company and one of the three new ones goes.
+  const auto waiting = Scalar("SELECT id FROM orders WHERE organisation_id = ?1 AND status = 1 ORDER BY id LIMIT 1",
+                              s_own.companyId);
+  const auto late = Scalar("SELECT id FROM orders WHERE organisation_id = ?1 ORDER BY created_at DESC LIMIT 1",
+                           s_own.companyId);
+  const auto moved = Scalar("SELECT id FROM orders WHERE organisation_id = ?1 ORDER BY created_at LIMIT 1 OFFSET 40",
+                            s_own.companyId);
+  const auto lateTime = Scalar("SELECT created_at FROM orders WHERE id = ?1", late);
+  const auto waitingTerminal = Scalar("SELECT terminal_id FROM orders WHERE id = ?1", waiting);
+  Execute("UPDATE orders SET status = 3, terminal_id = 101 WHERE id = ?1", waiting);
+  Execute("UPDATE orders SET created_at = (SELECT created_at FROM orders WHERE id = ?2) WHERE id = ?1", late, middle);
+  Execute("UPDATE orders SET organisation_id = ?2 WHERE id = ?1", moved, s_other.companyId);
+  Execute("DELETE FROM orders WHERE organisation_id = ?1 AND order_no LIKE '%-tB'", s_own.companyId);
+  check("with single orders changed");
+  Execute("UPDATE orders SET organisation_id = ?2 WHERE id = ?1", moved, s_own.companyId);
+  Execute("UPDATE orders SET created_at = ?2 WHERE id = ?1", late, lateTime);
+  Execute("UPDATE orders SET status = 1, terminal_id = ?2 WHERE id = ?1", waiting, waitingTerminal);
+  check("with those orders back");
   Execute("UPDATE orders SET status = 2 WHERE organisation_id = ?1 AND status = 1 AND id % 3 = 0", s_own.companyId);
   check("with waiting orders accepted");
   Execute("UPDATE orders SET status = 1 WHERE organisation_id = ?1 AND status = 2 AND id % 3 = 0", s_own.companyId);
