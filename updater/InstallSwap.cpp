@@ -221,7 +221,6 @@ bool InstallSwap::Swap(const std::string& program, const std::string& version,
     // A folder of the same name is the user's, never one of our files to replace.
     if (!IsPlainName(name) || (exists && S_ISDIR(info.st_mode))) {
       failed = name;
-      Discard();
       return false;
     }
     m_journal.entries.push_back({name, exists});
@@ -230,7 +229,6 @@ bool InstallSwap::Swap(const std::string& program, const std::string& version,
   const std::string journalName = std::string(kStageFolderName) + "/" + std::string(kJournalName);
   if (!WriteJournal()) {
     failed = journalName;
-    Discard();
     return false;
   }
   Step("journal");
@@ -241,14 +239,12 @@ bool InstallSwap::Swap(const std::string& program, const std::string& version,
       const std::filesystem::path kept = KeptName(m_folder, entry.name);
       if (std::rename(installed.c_str(), kept.c_str()) != 0) {
         failed = entry.name;
-        UndoJournal(m_folder, m_journal);
         return false;
       }
       Step("kept " + entry.name);
     }
     if (std::rename(staged.c_str(), installed.c_str()) != 0) {
       failed = entry.name;
-      UndoJournal(m_folder, m_journal);
       return false;
     }
     Step("placed " + entry.name);
@@ -256,7 +252,6 @@ bool InstallSwap::Swap(const std::string& program, const std::string& version,
   m_journal.state = SwapJournal::State::Swapped;
   if (!FlushFolder(m_folder) || !FlushFolder(StageFolder()) || !WriteJournal()) {
     failed = journalName;
-    UndoJournal(m_folder, m_journal);
     return false;
   }
   Step("swapped");
@@ -294,11 +289,11 @@ Recovery RecoverHeld(const FolderLock&, const std::filesystem::path& folder,
   const std::filesystem::path journalFile = Stage(folder) / std::string(kJournalName);
   if (!Exists(journalFile)) {
     // Cut short while staging: nothing in the installation folder was touched yet.
-    return RemoveStage(folder) ? Recovery::Undone : Recovery::Unsettled;
+    return RemoveStage(folder) ? Recovery::Undone : Recovery::Failed;
   }
   const auto text = ReadSmallFile(journalFile);
   const auto journal = text ? ParseJournal(*text) : std::nullopt;
-  if (!journal) return Recovery::Unsettled;
+  if (!journal) return Recovery::Foreign;
   if (journal->state == SwapJournal::State::Confirmed) {
     RecordVersion(*journal);
     std::error_code error;
@@ -306,7 +301,7 @@ Recovery RecoverHeld(const FolderLock&, const std::filesystem::path& folder,
     RemoveStage(folder);
     return Recovery::Finished;
   }
-  return UndoJournal(folder, *journal) ? Recovery::Undone : Recovery::Unsettled;
+  return UndoJournal(folder, *journal) ? Recovery::Undone : Recovery::Failed;
 }
 
 Recovery RecoverInterruptedUpdate(const std::filesystem::path& folder,

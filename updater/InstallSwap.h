@@ -23,7 +23,8 @@
 // finds: no journal (staging cut short), swapping or swapped (the new version never came up):
 // every kept file is put back, every added file removed, the staging folder removed, so the old
 // version is whole; confirmed: the version is recorded and the staging folder removed, so the new
-// version is whole.
+// version is whole. An undo that cannot put every file back (a name taken by a folder, a file
+// that cannot be removed) leaves the journal where it is, so the next start tries it again.
 #pragma once
 
 #include <filesystem>
@@ -93,7 +94,7 @@ class InstallSwap {
 
   // Writes the journal and moves the staged files `names` into place, each old file kept.
   // `failed` names the file that could not be moved or written, relative to the installation
-  // folder; everything is back as before then.
+  // folder; what moved before it stays moved until Undo puts it back.
   bool Swap(const std::string& program, const std::string& version,
             const std::vector<std::string>& names, std::string& failed);
   // The new client's report came: the swap stays.
@@ -101,7 +102,8 @@ class InstallSwap {
   // After Confirm: records the version unless the settings file already holds that or a newer
   // one, removes `versionFileCopy`, removes the staging folder with the kept files.
   void Finish(const std::filesystem::path& versionFileCopy);
-  // Puts the kept files back, removes the added ones and the staging folder.
+  // Puts the kept files back, removes the added ones and the staging folder. False when any of
+  // them could not be: the folder is not whole, and the journal stays for the next start.
   bool Undo();
 
   // Written only by the client `pid`: it came up.
@@ -116,10 +118,12 @@ class InstallSwap {
   SwapJournal m_journal;
 };
 
-enum class Recovery { Nothing, Busy, Undone, Finished, Unsettled };
+enum class Recovery { Nothing, Busy, Undone, Finished, Foreign, Failed };
 
 // What a start does with an update it finds cut short (see above). Busy: another program is at
-// work on it. Unsettled: a journal that is not ours is left alone, and so is everything else.
+// work on it. Foreign: a journal that is not ours (or cannot be read) is left alone, and so is
+// everything else. Failed: the undo or the removal of the staging folder did not go through;
+// what is left stays for the next start to try again.
 Recovery RecoverInterruptedUpdate(const std::filesystem::path& folder,
                                   const std::filesystem::path& versionFileCopy);
 // The same, for a caller that holds the folder's lock already.

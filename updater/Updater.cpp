@@ -221,8 +221,14 @@ bool Updater::RunUpdate() {
   // One update of the folder at a time; an update cut short before is settled first, and what
   // it leaves decides what is still to do.
   const auto lock = FolderLock::TryTake(m_places.ownFolder);
-  if (!lock || RecoverHeld(*lock, m_places.ownFolder, VersionFileCopy()) == Recovery::Unsettled) {
+  const Recovery recovery =
+      lock ? RecoverHeld(*lock, m_places.ownFolder, VersionFileCopy()) : Recovery::Busy;
+  if (recovery == Recovery::Busy || recovery == Recovery::Foreign) {
     m_ui.SetStatus(std::string(texts::kUpdateBusy));
+    return stop();
+  }
+  if (recovery == Recovery::Failed) {
+    m_ui.SetStatus(std::string(texts::kUndoFailed));
     return stop();
   }
   // Another run may have recorded this version or a newer one since the check: nothing older is
@@ -266,7 +272,9 @@ bool Updater::RunUpdate() {
   } else {
     std::string failed;
     if (!swap.Swap(m_target.program, m_newVersion, names, failed)) {
+      const bool undone = swap.Undo();
       ShowWriteError(m_places.ownFolder / failed);
+      if (!undone) m_ui.SetStatus(std::string(texts::kUndoFailed));
       return stop();
     }
     // A client that runs now keeps the program and libraries it started from, so the new ones
@@ -278,7 +286,6 @@ bool Updater::RunUpdate() {
     if (clientKept) {
       swap.Confirm();
     } else if (!CheckNewClient(swap)) {
-      m_ui.SetStatus(std::string(texts::kUpdateUndone));
       return stop();
     }
     swap.Finish(VersionFileCopy());
@@ -338,8 +345,14 @@ bool Updater::CheckNewClient(InstallSwap& swap) {
   // have the next start undo the version about to be recorded.
   if (reported && swap.Confirm()) return true;
   if (pid && !m_clients.HasEnded(*pid)) m_clients.Terminate(*pid);
-  swap.Undo();
+  // A folder only partly put back holds no whole version to start; its journal stays for the
+  // next start of update.exe or the client to undo.
+  if (!swap.Undo()) {
+    m_ui.SetStatus(std::string(texts::kUndoFailed));
+    return false;
+  }
   m_clients.Start(m_places.ownFolder, client);
+  m_ui.SetStatus(std::string(texts::kUpdateUndone));
   return false;
 }
 

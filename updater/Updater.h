@@ -118,7 +118,8 @@ class Updater {
   bool StageFiles(InstallSwap& swap, std::vector<std::string>& names);
   // Starts the client from the swapped files; true once it reported within kReportTimeout and
   // the swap is confirmed. A client that ended or stayed silent is ended, the swap undone and
-  // the old client started.
+  // the old client started; the status says which, or that the undo did not go through (then
+  // no client is started).
   bool CheckNewClient(InstallSwap& swap);
   void ShowWriteError(const std::filesystem::path& localName);
   bool Pump();

@@ -73,7 +73,7 @@ TEST_F(UpdaterSwapFolder, AForeignJournalOrAHeldFolderIsLeftAlone) {
   test::WriteFile(Stage() / "drayko.exe.old", "old client");
   test::WriteFile(Copy(), "copy");
   WriteJournal("drayko update journal\nprogram drayko\nversion 1.1\nstate swapped\nreplace /etc/passwd\n");
-  EXPECT_EQ(RecoverInterruptedUpdate(Folder(), Copy()), Recovery::Unsettled);
+  EXPECT_EQ(RecoverInterruptedUpdate(Folder(), Copy()), Recovery::Foreign);
   WriteJournal(JournalText({"drayko", "1.1", State::Swapped, {{"drayko.exe", true}}}));
   {
     const auto other = FolderLock::TryTake(Folder());

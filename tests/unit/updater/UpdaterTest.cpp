@@ -731,6 +731,57 @@ TEST_F(UpdaterRun, ANewClientThatDoesNotComeUpIsRolledBack) {
   }
 }
 
+// The undo after a new client that ended at once cannot put every file back: a folder of the
+// name of the kept client, or of the added file, is in the way. The status says so, no client is
+// started from the half-restored folder, nothing is recorded, and the journal stays: an update
+// run again tries the undo again and says so while it still fails, and a start after the way is
+// clear puts the old version back whole.
+TEST_F(UpdaterRun, AnUndoThatCannotPutEveryFileBackSaysSoAndIsTriedAgain) {
+  for (const std::string blocked : {"drayko.exe", "readme.txt"}) {
+    SCOPED_TRACE(blocked + " in the way");
+    const std::string client = ServeProgram("/update/drayko.exe", "broken client");
+    Serve("/update/readme.txt", "new readme");
+    ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/drayko.exe\nFILE2=/update/readme.txt\n");
+    ASSERT_TRUE(settings::Write("drayko", "VERSION", "1.0"));
+    test::WriteFile(Folder() / "drayko.exe", "old client");
+    const auto oldFiles = FolderFiles(Folder());
+    m_clients = {};
+    m_clients.behaviour = RecordingClients::Behaviour::EndsAtOnce;
+    m_clients.onStart = [&] {
+      std::filesystem::remove_all(Folder() / blocked);
+      test::WriteFile(Folder() / blocked / "in the way", "");
+    };
+    m_ui.statuses.clear();
+    m_ui.boxes.clear();
+
+    Updater updater = MakeUpdater();
+    ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+    EXPECT_FALSE(updater.RunUpdate());
+    const std::string undoFailed = "未能完整恢复原来的版本！请重新运行更新。";
+    EXPECT_EQ(m_ui.statuses.back(), undoFailed);
+    EXPECT_EQ(m_clients.started, std::vector<std::filesystem::path>{Folder() / "drayko.exe"});
+    EXPECT_EQ(m_ui.step, WizardStep::Finish);
+    EXPECT_EQ(m_ui.listItem, "drayko 1.0");
+    EXPECT_TRUE(m_ui.boxes.empty());
+    EXPECT_EQ(RecordedVersion(), "1.0");
+    EXPECT_TRUE(std::filesystem::exists(Copy()));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / ".drayko-update" / "journal"));
+
+    Updater again = MakeUpdater();
+    ASSERT_EQ(again.CheckForUpdate(), Updater::CheckResult::Newer);
+    m_clients.onStart = {};
+    EXPECT_FALSE(again.RunUpdate());
+    EXPECT_EQ(m_ui.statuses.back(), undoFailed);
+    EXPECT_EQ(m_clients.started.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(Folder() / ".drayko-update" / "journal"));
+
+    std::filesystem::remove_all(Folder() / blocked);
+    EXPECT_EQ(RecoverInterruptedUpdate(Folder(), Copy()), Recovery::Undone);
+    EXPECT_EQ(FolderFiles(Folder()), oldFiles);
+    EXPECT_EQ(RecordedVersion(), "1.0");
+  }
+}
+
 // A crash after any step of the swap, and the next start: a copy of the folder taken at each
 // step is settled as a start would, and holds the old version whole up to the new client's
 // report, the new version whole after it.
