@@ -30,11 +30,14 @@ inline constexpr std::string_view kFileDone = "完成更新!";
 inline constexpr std::string_view kUpdateComplete = "完成更新！";
 // Ours, in the dialog's style: another updater is at work on the folder; the new client is
 // being started and checked; it did not come up and the previous version is back; the previous
-// version could not be put back whole (an update run again tries once more).
+// version could not be put back whole (an update run again tries once more); the staging folder
+// holds a journal that is not ours or cannot be read, which the updater leaves alone.
 inline constexpr std::string_view kUpdateBusy = "另一个更新正在进行中！";
 inline constexpr std::string_view kStartingNewVersion = "正在启动新版本...";
 inline constexpr std::string_view kUpdateUndone = "新版本未能启动，已恢复原来的版本！";
 inline constexpr std::string_view kUndoFailed = "未能完整恢复原来的版本！请重新运行更新。";
+inline constexpr std::string_view kForeignJournal =
+    "无法识别更新文件夹.drayko-update中的记录！请移走该文件夹后重新运行更新。";
 // Followed by a line with the program name, a blank and the new version.
 inline constexpr std::string_view kPackageManagerInstalls =
     "本程序由系统的软件包管理器安装，新版本也请用软件包管理器安装：";

@@ -223,13 +223,13 @@ bool Updater::RunUpdate() {
   const auto lock = FolderLock::TryTake(m_places.ownFolder);
   const Recovery recovery =
       lock ? RecoverHeld(*lock, m_places.ownFolder, VersionFileCopy()) : Recovery::Busy;
-  if (recovery == Recovery::Busy || recovery == Recovery::Foreign) {
-    m_ui.SetStatus(std::string(texts::kUpdateBusy));
-    return stop();
-  }
-  if (recovery == Recovery::Failed) {
-    m_ui.SetStatus(std::string(texts::kUndoFailed));
-    return stop();
+  switch (recovery) {
+    case Recovery::Busy: m_ui.SetStatus(std::string(texts::kUpdateBusy)); return stop();
+    case Recovery::Foreign: m_ui.SetStatus(std::string(texts::kForeignJournal)); return stop();
+    case Recovery::Failed: m_ui.SetStatus(std::string(texts::kUndoFailed)); return stop();
+    case Recovery::Nothing:
+    case Recovery::Undone:
+    case Recovery::Finished: break;
   }
   // Another run may have recorded this version or a newer one since the check: nothing older is
   // put over it. And the file list is read only from the copy whose signature was checked.

@@ -843,5 +843,39 @@ TEST_F(UpdaterRun, AnotherUpdaterAtWorkOnTheFolderStopsTheUpdate) {
   EXPECT_EQ(RecordedVersion(), "<none>");
 }
 
+// A journal in the staging folder that is not ours, or that cannot be read, is no other update
+// at work: the status says what stops the update, and the folder is left as it is.
+TEST_F(UpdaterRun, AJournalThatIsNotOursStopsTheUpdateAndSaysSo) {
+  Serve("/update/notes.txt", "new notes");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/notes.txt\n");
+  const std::filesystem::path journal = Folder() / ".drayko-update" / "journal";
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"another program's", [&] { test::WriteFile(journal, "[backup]\nstate=running\n"); }},
+      {"a folder", [&] { std::filesystem::create_directories(journal / "inside"); }},
+      {"a link", [&] {
+         test::WriteFile(Folder() / "elsewhere", "drayko update journal\n");
+         std::filesystem::create_directories(journal.parent_path());
+         std::filesystem::create_symlink(Folder() / "elsewhere", journal);
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(Folder());
+    test::WriteFile(Folder() / "notes.txt", "old notes");
+    make();
+    const auto before = FolderFiles(Folder());
+    const auto staged = FolderFiles(journal.parent_path());
+    Updater updater = MakeUpdater();
+    ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
+    EXPECT_FALSE(updater.RunUpdate());
+    EXPECT_EQ(m_ui.statuses.back(), "无法识别更新文件夹.drayko-update中的记录！请移走该文件夹后重新运行更新。");
+    EXPECT_EQ(m_ui.step, WizardStep::Finish);
+    EXPECT_FALSE(Requested("/update/notes.txt"));
+    EXPECT_EQ(FolderFiles(Folder()), before);
+    EXPECT_EQ(FolderFiles(journal.parent_path()), staged);
+    EXPECT_EQ(RecordedVersion(), "<none>");
+  }
+}
+
 }  // namespace
 }  // namespace drayko::updater
