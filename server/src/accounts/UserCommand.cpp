@@ -5,6 +5,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
+#include "base/StoredText.h"
 #include "http/Text.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
@@ -105,6 +106,12 @@ int AddUser(const Arguments& arguments, std::istream& in, std::ostream& out, std
   if (password && *password != "-") {
     err << "--password takes no password (the process list would show it): give it on standard input or with "
            "--password-file FILE\n";
+    return 2;
+  }
+  if (const auto problem = StoredTextProblem({{"--name", arguments.Value("name")},
+                                               {"--company", arguments.Value("company")},
+                                               {"--regtype", arguments.Value("regtype")}})) {
+    err << "user not added: " << *problem << "\n";
     return 2;
   }
   accounts::NewUser user;

@@ -1,5 +1,6 @@
 #include "orderlife/OrderLife.h"
 
+#include "http/Text.h"
 #include "orders/OrderRecord.h"
 #include "orders/OrderStatus.h"
 #include "wallet/Ledger.h"
@@ -65,17 +66,9 @@ void CheckShape(const std::optional<std::string>& value, const std::regex& shape
   }
 }
 
-// One line of text of at most this many characters (UTF-8, which the caller has checked).
+// One line of text as users type it, of at most this many characters.
 bool IsLine(const std::string& text, std::size_t maxCharacters) {
-  std::size_t characters = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      return false;
-    }
-    characters += (byte & 0xC0) != 0x80 ? 1 : 0;
-  }
-  return characters <= maxCharacters;
+  return http::IsPlainText(text) && http::CharacterCount(text) <= maxCharacters;
 }
 
 void CheckLine(const std::optional<std::string>& value, std::size_t maxCharacters, const char* what) {

@@ -3,7 +3,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
-#include "http/Text.h"
+#include "base/StoredText.h"
 #include "orderlife/OrderLife.h"
 #include "orders/OrderCommand.h"
 #include "orders/OrderRecord.h"
@@ -143,18 +143,13 @@ int RunOrderLifeCommand(const std::vector<std::string>& args, std::ostream& out,
       PrintUsage(err);
       return 2;
     }
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::optional<std::string>>>{
-             {"order number", arguments.Words()[1]}, {"--remark", arguments.Value("remark")}}) {
-      if (value && !http::IsValidUtf8(*value)) {
-        err << name << " is not UTF-8 text\n";
-        return 2;
-      }
-    }
+    app::NamedTexts texts{{"order number", arguments.Words()[1]}, {"--remark", arguments.Value("remark")}};
     for (const auto& name : kDispatchOptions) {
-      if (const auto value = arguments.Value(name); value && !http::IsValidUtf8(*value)) {
-        err << "--" << name << " is not UTF-8 text\n";
-        return 2;
-      }
+      texts.emplace_back("--" + name, arguments.Value(name));
+    }
+    if (const auto problem = app::StoredTextProblem(texts)) {
+      err << *problem << "\n";
+      return 2;
     }
     const auto data = arguments.Value("data");
     store::Database db(app::ExistingDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder()));

@@ -3,6 +3,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
+#include "base/StoredText.h"
 #include "http/ListRequest.h"
 #include "http/Text.h"
 #include "porttools/ContainerNumber.h"
@@ -44,6 +45,7 @@ int Add(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
     return 2;
   }
   std::map<std::string, std::string> fields;
+  app::NamedTexts texts;
   for (auto word = words.begin() + 3; word != words.end(); ++word) {
     const auto equals = word->find('=');
     if (equals == std::string::npos || equals == 0) {
@@ -51,6 +53,11 @@ int Add(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
       return 2;
     }
     fields[word->substr(0, equals)] = word->substr(equals + 1);
+    texts.emplace_back("field " + http::ListingText(word->substr(0, equals)), word->substr(equals + 1));
+  }
+  if (const auto problem = app::StoredTextProblem(texts)) {
+    err << "event not recorded: " << *problem << "\n";
+    return 2;
   }
   const auto number = NormalisedContainerNumber(words[2]);
   store::Database db(StoreFile(arguments, true));

@@ -3,6 +3,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
+#include "base/StoredText.h"
 #include "http/Text.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
@@ -67,6 +68,10 @@ int Credit(const app::Arguments& arguments, std::ostream& out, std::ostream& err
   const auto amount = ParseYuan(*arguments.Value("amount"), kMaxBalance);
   if (!amount) {
     err << "--amount must be " << YuanRule(1, kMaxBalance) << "\n";
+    return 2;
+  }
+  if (const auto problem = app::StoredTextProblem({{"--note", arguments.Value("note")}})) {
+    err << *problem << "\n";
     return 2;
   }
   Store store(arguments);

@@ -2,11 +2,14 @@
 #include "ServerProcess.h"
 
 #include "accounts/Accounts.h"
+#include "http/Text.h"
 #include "store/Database.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 namespace servertest {
 namespace {
@@ -219,6 +222,87 @@ TEST_F(OperatorCommandTest, MistakesAreNamed) {
     EXPECT_EQ(result.exitCode, 2) << message;
     EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("usage:"), std::string::npos) << message;
+  }
+}
+
+// Every text an operator command stores is held to the rule the routes hold the page's text to,
+// so that no operator listing can be forged from the command line either.
+TEST_F(OperatorCommandTest, StoredTextsRefuseControlAndBidirectionalCharacters) {
+  ASSERT_EQ(Add({"--mobile", "13700000000", "--name", "甲", "--company", "甲公司"}, kPasswordLine).exitCode, 0);
+  ASSERT_EQ(RunServerCommand({"fill", "orders", "--mobile", "13700000000", "--count", "1", "--data", Data()}).exitCode, 0);
+  std::string orderNo;
+  {
+    server::store::Database db(m_folder.Path() / "data" / "platform.db");
+    db.Execute("UPDATE orders SET status = 1, verification = 0");
+    auto order = db.Prepare("SELECT order_no FROM orders");
+    ASSERT_TRUE(order.Step());
+    orderNo = order.Text(0);
+  }
+  int added = 0;
+  const auto user = [&](const std::string& option) {
+    return [&, option](const std::string& text) {
+      ++added;
+      std::map<std::string, std::string> options{{"--name", "乙"}, {"--company", "乙公司" + std::to_string(added)}};
+      options[option] = text;
+      std::vector<std::string> args{"user", "add", "--mobile", std::to_string(13700000000 + added)};
+      for (const auto& [name, value] : options) {
+        args.insert(args.end(), {name, value});
+      }
+      return args;
+    };
+  };
+  struct Case {
+    std::string option;
+    std::function<std::vector<std::string>(const std::string&)> args;
+    std::string stored;  // counts the rows holding ?1
+  };
+  const std::vector<Case> cases{
+      {"--name", user("--name"), "SELECT count(*) FROM users WHERE name = ?1"},
+      {"--company", user("--company"), "SELECT count(*) FROM organisations WHERE name = ?1"},
+      {"--regtype", user("--regtype"), "SELECT count(*) FROM users WHERE reg_type = ?1"},
+      {"--note",
+       [](const std::string& text) {
+         return std::vector<std::string>{"wallet", "credit", "--company", "甲公司", "--amount", "1", "--note", text};
+       },
+       "SELECT count(*) FROM wallet_entries WHERE content = ?1"},
+      {"--remark",
+       [&](const std::string& text) { return std::vector<std::string>{"order", "charge", orderNo, "--remark", text}; },
+       "SELECT count(*) FROM orders WHERE remark_income = ?1"},
+      {"--pick-yard",
+       [&](const std::string& text) {
+         return std::vector<std::string>{"order", "advance", orderNo, "--status", "2", "--pick-yard", text};
+       },
+       "SELECT count(*) FROM orders WHERE pick_yard = ?1"},
+      {"field Location",
+       [](const std::string& text) {
+         return std::vector<std::string>{"terminal", "container", "add", "CMAU4521070", "Location=" + text};
+       },
+       "SELECT count(*) FROM terminal_events WHERE json_extract(fields, '$.Location') = ?1"},
+  };
+  const std::vector<std::string> refused{"张\x1b[2J三", "张\t三", "张\u202e三", "张\xc2\x9b三", "张\xff三"};
+  const std::string accepted = "张三丰";
+  const auto storedCount = [&](const Case& c, const std::string& text) {
+    server::store::Database db(m_folder.Path() / "data" / "platform.db");
+    auto count = db.Prepare(c.stored);
+    count.BindAll(text);
+    EXPECT_TRUE(count.Step());
+    return count.Int(0);
+  };
+  for (const auto& c : cases) {
+    for (const auto& text : refused) {
+      auto args = c.args(text);
+      args.insert(args.end(), {"--data", Data()});
+      const auto result = RunServerCommand(args, kPasswordLine);
+      EXPECT_EQ(result.exitCode, 2) << c.option << " " << server::http::ListingText(text);
+      EXPECT_NE(result.err.find(c.option + " must be UTF-8 text without control characters"), std::string::npos)
+          << result.err;
+      EXPECT_EQ(storedCount(c, text), 0) << c.option << " " << server::http::ListingText(text);
+    }
+    auto args = c.args(accepted);
+    args.insert(args.end(), {"--data", Data()});
+    const auto result = RunServerCommand(args, kPasswordLine);
+    EXPECT_EQ(result.exitCode, 0) << c.option << " " << result.err;
+    EXPECT_EQ(storedCount(c, accepted), 1) << c.option;
   }
 }
 
