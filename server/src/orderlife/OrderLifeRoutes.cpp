@@ -5,6 +5,7 @@
 #include "http/Text.h"
 #include "lists/OrderFilters.h"
 #include "orderlife/Evaluation.h"
+#include "orderlife/ExportSlot.h"
 #include "orderlife/MapPage.h"
 #include "orderlife/OrderDetail.h"
 #include "orderlife/StatementBook.h"
@@ -13,8 +14,6 @@
 #include "orders/OrderStatus.h"
 
 #include <charconv>
-#include <mutex>
-#include <set>
 #include <sstream>
 
 namespace server::orderlife {
@@ -104,39 +103,8 @@ json Evaluate(http::Call& call, routes::Context& context) {
 
 // orderNos: the detail's order (or several, joined by ","); otherwise the statement filters.
 // A statement's workbook is built whole in memory, some 4 KB for each row: an export has at most
-// as many rows as the wallet's, and one company builds one at a time, the server two.
+// as many rows as the wallet's, and takes an export slot while it is built.
 constexpr std::int64_t kMaxStatementRows = 50000;
-constexpr std::size_t kMaxExportsAtOnce = 2;
-
-class ExportSlot {
- public:
-  explicit ExportSlot(std::int64_t companyId) : m_companyId(companyId) {
-    const std::lock_guard lock(Mutex());
-    m_taken = Running().size() < kMaxExportsAtOnce && Running().insert(companyId).second;
-  }
-  ~ExportSlot() {
-    if (m_taken) {
-      const std::lock_guard lock(Mutex());
-      Running().erase(m_companyId);
-    }
-  }
-  ExportSlot(const ExportSlot&) = delete;
-  ExportSlot& operator=(const ExportSlot&) = delete;
-  bool Taken() const { return m_taken; }
-
- private:
-  static std::mutex& Mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::set<std::int64_t>& Running() {
-    static std::set<std::int64_t> running;
-    return running;
-  }
-
-  std::int64_t m_companyId;
-  bool m_taken = false;
-};
 
 void ExportStatement(http::Call& call, routes::Context& context) {
   const auto user = PageUser(call, context);

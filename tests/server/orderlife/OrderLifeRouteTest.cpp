@@ -4,6 +4,7 @@
 #include "XlsxReader.h"
 
 #include "http/Sessions.h"
+#include "orderlife/ExportSlot.h"
 #include "orderlife/OrderLife.h"
 #include "orderlife/StatementBook.h"
 
@@ -266,6 +267,44 @@ TEST_F(OrderLifeRoutes, StatementExportIsASpreadsheetOfTheFilteredOrdersWithThei
   ASSERT_EQ(one.size(), 2u);
   EXPECT_EQ(one[1][2], "已取消");
   EXPECT_EQ(Fetch("/amd/get.order.xls", {{"search.expectedPackingDate", "2026-13-01"}}, m_cookie)->status, 400);
+}
+
+// Each workbook is built whole in memory: while two companies' exports are being built a third
+// company is asked to come back, and is served once they are done; one company builds one at a time.
+TEST_F(OrderLifeRoutes, StatementExportsRunOneAtATimePerCompanyAndTwoInAll) {
+  m_server.SignedIn("13800138004", "东莞第三货主");
+  const auto companyOf = [this](const std::string& mobile) {
+    auto company = m_server.Db().Prepare("SELECT organisation_id FROM users WHERE mobile = ?1");
+    company.BindAll(mobile);
+    EXPECT_TRUE(company.Step());
+    return company.Int(0);
+  };
+  const auto own = companyOf("13800138001");
+  const auto other = companyOf("13800138003");
+  const auto third = companyOf("13800138004");
+  const auto exported = [this] { return Fetch("/amd/get.order.xls", {{"orderNos", m_orderNo}}, m_cookie); };
+  const auto expectBusy = [&](const char* held) {
+    const auto reply = exported();
+    EXPECT_EQ(reply->status, 503) << held;
+    EXPECT_NE(reply->body.find("正在导出账单，请稍后再试"), std::string::npos) << held << ": " << reply->body;
+  };
+  {
+    const server::orderlife::ExportSlot first(other);
+    const server::orderlife::ExportSlot second(third);
+    ASSERT_TRUE(first.Taken());
+    ASSERT_TRUE(second.Taken());
+    expectBusy("two other companies");
+  }
+  {
+    const server::orderlife::ExportSlot running(own);
+    ASSERT_TRUE(running.Taken());
+    expectBusy("the company's own");
+  }
+  const server::orderlife::ExportSlot first(other);
+  ASSERT_TRUE(first.Taken());
+  const auto served = exported();
+  EXPECT_EQ(served->status, 200) << served->body;
+  EXPECT_EQ(sheettest::SheetRows(served->body).size(), 2u);
 }
 
 TEST_F(OrderLifeRoutes, AStatementHoldsAtMostItsRowCapNewestFirst) {
