@@ -59,6 +59,7 @@ class CUpdateDlg final : public drayko::updater::UpdateUi {
   GtkWindow* Window() const { return GTK_WINDOW(m_window.get()); }
   GtkButton* WizardButton() const { return GTK_BUTTON(m_wizardButton); }
   GtkButton* CancelButton() const { return GTK_BUTTON(m_cancelButton); }
+  GtkLabel* StatusLabel() const { return GTK_LABEL(m_statusLabel); }
   std::string StatusText() const;
   std::string ListItemText() const;
   double ProgressFraction() const;

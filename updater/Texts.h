@@ -36,8 +36,7 @@ inline constexpr std::string_view kUpdateBusy = "另一个更新正在进行中�
 inline constexpr std::string_view kStartingNewVersion = "正在启动新版本...";
 inline constexpr std::string_view kUpdateUndone = "新版本未能启动，已恢复原来的版本！";
 inline constexpr std::string_view kUndoFailed = "未能完整恢复原来的版本！请重新运行更新。";
-inline constexpr std::string_view kForeignJournal =
-    "无法识别更新文件夹.drayko-update中的记录！请移走该文件夹后重新运行更新。";
+inline constexpr std::string_view kForeignJournal = "无法识别.drayko-update中的记录，请移走后重试！";
 // Followed by a line with the program name, a blank and the new version.
 inline constexpr std::string_view kPackageManagerInstalls =
     "本程序由系统的软件包管理器安装，新版本也请用软件包管理器安装：";

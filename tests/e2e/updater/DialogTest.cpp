@@ -247,6 +247,61 @@ TEST_F(UpdaterDialog, ANewClientThatEndsAtOnceIsUndoneAndSaysSo) {
   EXPECT_EQ(settings::Read("drayko", "VERSION", "<none>", 128), "<none>");
 }
 
+// The texts of an update that cannot go on from what a former one left: each fits the one line
+// of the status, and no client is started.
+TEST_F(UpdaterDialog, WhatAFormerUpdateLeftIsSaidOnTheStatusLine) {
+  const std::filesystem::path stage = m_install.Path() / ".drayko-update";
+  struct Case {
+    std::string name;
+    std::function<void()> leave;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"another program's journal",
+       [&] { WriteFile(stage / "journal", "[backup]\nstate=running\n"); },
+       "无法识别.drayko-update中的记录，请移走后重试！"},
+      {"an undo that did not go through",
+       [&] {
+         WriteFile(stage / "journal", "drayko update journal\nprogram drayko\nversion 1.1\n"
+                                      "state swapped\nadd readme.txt\n");
+         WriteFile(m_install.Path() / "readme.txt" / "in the way", "");
+       },
+       "未能完整恢复原来的版本！请重新运行更新。"},
+  };
+  Serve("/update/notes.txt", "new");
+  ServeVersionFile("[drayko]\nVERSION=1.1\nFILE1=/update/notes.txt\n");
+  UpdateServer server(m_serverRoot.Path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_install.Path());
+    c.leave();
+    auto dialog = MakeDialog(server.Port());
+    ASSERT_TRUE(dialog->Create());
+    dialog->Show();
+    gtk_button_clicked(dialog->WizardButton());
+    DrainEvents();
+    EXPECT_EQ(dialog->StatusText(), c.status);
+    EXPECT_EQ(Label(dialog->WizardButton()), "完成(_O)");
+    EXPECT_TRUE(m_clients->started.empty());
+    EXPECT_TRUE(std::filesystem::exists(stage / "journal"));
+    // The label is given its rectangle's width; the dialog clips what goes beyond.
+    int natural = 0;
+    int rectangle = 0;
+    gtk_widget_get_preferred_width(GTK_WIDGET(dialog->StatusLabel()), nullptr, &natural);
+    gtk_widget_get_size_request(GTK_WIDGET(dialog->StatusLabel()), &rectangle, nullptr);
+    EXPECT_LE(natural, rectangle);
+    // Painted on the frame clock's next ticks, after the events already queued.
+    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < painted) {
+      DrainEvents();
+      g_usleep(10'000);
+    }
+    Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) /
+               ("updater-dialog-left-" + std::to_string(&c - cases.data()) + ".png"));
+  }
+  EXPECT_EQ(settings::Read("drayko", "VERSION", "<none>", 128), "<none>");
+}
+
 TEST_F(UpdaterDialog, CancelDuringADownloadStopsIt) {
   // Large enough that the download outlasts the window's dispatch interval many times over,
   // however fast the loopback is.

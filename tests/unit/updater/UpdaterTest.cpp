@@ -868,7 +868,7 @@ TEST_F(UpdaterRun, AJournalThatIsNotOursStopsTheUpdateAndSaysSo) {
     Updater updater = MakeUpdater();
     ASSERT_EQ(updater.CheckForUpdate(), Updater::CheckResult::Newer);
     EXPECT_FALSE(updater.RunUpdate());
-    EXPECT_EQ(m_ui.statuses.back(), "无法识别更新文件夹.drayko-update中的记录！请移走该文件夹后重新运行更新。");
+    EXPECT_EQ(m_ui.statuses.back(), "无法识别.drayko-update中的记录，请移走后重试！");
     EXPECT_EQ(m_ui.step, WizardStep::Finish);
     EXPECT_FALSE(Requested("/update/notes.txt"));
     EXPECT_EQ(FolderFiles(Folder()), before);
