@@ -6,7 +6,7 @@
 // of its configuration file.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -261,13 +261,24 @@ describe('packages', () => {
     for (const program of programsIn(root)) assert.equal(appendedSignature(program, join(pki, 'ca.pem'), work), null, program);
   });
 
-  test('a packager\'s build without the tests configures without GoogleTest', () => {
+  test('a packager\'s build without the tests configures without GoogleTest or cpp-httplib', () => {
     const dir = mkdtempSync(join(tmpdir(), 'drayko-packager-'));
     cleanup.push(dir);
-    check('cmake', ['-S', process.env.DRAYKO_SOURCE_DIR, '-B', dir, '-DCMAKE_BUILD_TYPE=Release', '-DBUILD_TESTING=OFF',
-      '-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON']);
-    assert.ok(!existsSync(join(dir, 'tests')), 'the tests were configured');
-    assert.ok(existsSync(join(dir, 'CPackConfig.cmake')));
+    // pkg-config sees every module of the machine but the tests' HTTP library.
+    const modules = join(dir, 'pkgconfig');
+    mkdirSync(modules);
+    for (const folder of run('pkg-config', ['--variable', 'pc_path', 'pkg-config']).split(':').filter(existsSync)) {
+      for (const file of readdirSync(folder).filter((name) => name.endsWith('.pc') && name !== 'cpp-httplib.pc')) {
+        if (!existsSync(join(modules, file))) symlinkSync(join(folder, file), join(modules, file));
+      }
+    }
+    const env = { ...process.env, PKG_CONFIG_LIBDIR: modules, PKG_CONFIG_PATH: '' };
+    assert.equal(spawnSync('pkg-config', ['--exists', 'cpp-httplib'], { env }).status, 1);
+    const build = join(dir, 'build');
+    check('cmake', ['-S', process.env.DRAYKO_SOURCE_DIR, '-B', build, '-DCMAKE_BUILD_TYPE=Release', '-DBUILD_TESTING=OFF',
+      '-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON'], { env });
+    assert.ok(!existsSync(join(build, 'tests')), 'the tests were configured');
+    assert.ok(existsSync(join(build, 'CPackConfig.cmake')));
   });
 
   test('the same build packs into the same package files', () => {
