@@ -40,7 +40,7 @@ function descendants(pid) {
 
 // Resident memory in KiB of the web process that holds the page: all of it and its own
 // (anonymous: the rest is mostly the libraries' code, shared with other programs); of the other
-// web processes (the client's outside sites, each a view of its own); and of all the program's
+// web processes (the client's outside sites' views, which share theirs); and of all the program's
 // processes together. The page's process is the one that maps the page's extension; the blank
 // page has no extension and one web process.
 function memoryKiB(root) {
@@ -174,7 +174,7 @@ try {
     const [bl, as, cl] = [blank.at(-1), asking.at(-1), client.at(-1)];
     console.log(`run ${run + 1}: blank page shown ${bl.shown.toFixed(0)} ms, ${mib(bl.web)}; asking blank page asked ` +
       `${as.firstAsked.toFixed(0)} ms; client shown ${cl.shown.toFixed(0)} ms, last catalogue ` +
-      `${cl.lastCatalogue.toFixed(0)} ms, the page's web process ${mib(cl.web)}`);
+      `${cl.lastCatalogue.toFixed(0)} ms, the page's web process ${mib(cl.web)}, ${cl.others} other web processes ${mib(cl.otherKiB)}`);
   }
 } finally {
   await proxy.close();

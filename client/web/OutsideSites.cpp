@@ -38,6 +38,7 @@ struct OutsideSites::Site {
   bool styled = false;   // the scrolling of the frame is applied
   bool failed = false;   // shows our notice, which the frame's offsets must not hide
   bool gesture = false;  // the view's last navigation came from the user's click
+  bool restarted = false;  // loads its site again after its web process ended, not finished yet
 };
 
 OutsideSites::OutsideSites(GtkOverlay* overlay, SitePolicy policy)
@@ -157,12 +158,18 @@ void OutsideSites::Load(Site& site) {
 }
 
 OutsideSites::Site& OutsideSites::SiteFor(const std::string& frame) {
+  if (const auto it = m_sites.find(frame); it != m_sites.end()) return *it->second;
+  // Every outside view after the first shares the first one's web process: a web process costs
+  // as much as a small page, and the sites need to be apart from the page, not from each other.
+  // The page's process lives in another context and is never shared with these.
+  WebKitWebView* related = m_sites.empty() ? nullptr : m_sites.begin()->second->view;
   auto& held = m_sites[frame];
-  if (held) return *held;
   held = std::make_unique<Site>();
   Site* site = held.get();
   site->owner = this;
-  site->view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), nullptr)));
+  site->view = WEBKIT_WEB_VIEW(g_object_ref_sink(related != nullptr
+      ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, nullptr)
+      : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), nullptr)));
   WebKitSettings* settings = webkit_web_view_get_settings(site->view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -195,6 +202,15 @@ OutsideSites::Site& OutsideSites::SiteFor(const std::string& frame) {
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) -> gboolean {
                      auto* s = static_cast<Site*>(data);
                      return s->owner->OnLoadFailed(*s, uri, error);
+                   }), site);
+  // The views share a web process: when it ends, each of them learns it here.
+  g_signal_connect(site->view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     auto* s = static_cast<Site*>(data);
+                     s->owner->OnProcessEnded(*s);
+                   }), site);
+  g_signal_connect(site->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<Site*>(data)->restarted = false;
                    }), site);
   // No notifications, no location, no camera: nothing an outside site asks for is granted.
   g_signal_connect(site->view, "permission-request",
@@ -324,6 +340,27 @@ gboolean OutsideSites::OnLoadFailed(Site& site, const char* uri, GError* error) 
   webkit_web_view_load_alternate_html(site.view, kUnreachablePage, uri, nullptr);
   Place(site);
   return TRUE;
+}
+
+// A site whose web process ended (another site's crash or hang ends it too) loads again; one
+// that ends it again before it has loaded, or showed our notice, shows our notice.
+void OutsideSites::OnProcessEnded(Site& site) {
+  if (site.loadSource != 0) g_source_remove(site.loadSource);
+  site.loadSource = 0;
+  site.gesture = false;
+  if (site.restarted || site.failed) {
+    site.restarted = false;
+    site.pending.clear();
+    site.pendingDocument.clear();
+    site.failed = true;
+    webkit_web_view_load_alternate_html(site.view, kUnreachablePage, site.placed.address.c_str(), nullptr);
+    Place(site);
+    return;
+  }
+  site.restarted = true;
+  site.pending = site.placed.address;
+  site.pendingDocument = site.placed.document;
+  LoadWhenSized(site);
 }
 
 bool OutsideSites::MayDownload(WebKitDownload* download) const {

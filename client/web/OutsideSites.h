@@ -1,7 +1,8 @@
 // Outside sites (the port tools' sites, the tracking panels, any page that is not the
-// platform's) shown apart from the platform's session. Each gets a web view of its own in a web
-// context of its own with an ephemeral data manager: its own cookies, nothing kept, nothing
-// shared with the page, no script bridge, no clipboard, no notifications. The view lies over the
+// platform's) shown apart from the platform's session. Each gets a web view of its own, all in a
+// web context of their own with an ephemeral data manager and sharing one web process, never the
+// page's: their own cookies, nothing kept, nothing shared with the page, no script bridge, no
+// clipboard, no notifications. When their process ends, each view loads its site again. The view lies over the
 // rectangle of the page frame it stands for, clipped to the frame's area and offset as the page
 // lays the frame out, under the page's covering strips, shown while the frame's panel is shown
 // and no box of the page (message and confirm boxes, the shield) lies over it,
@@ -52,6 +53,7 @@ class OutsideSites {
   void Locate(GtkWidget* widget, const WindowRect& rect);
   gboolean OnDecidePolicy(Site& site, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   gboolean OnLoadFailed(Site& site, const char* uri, GError* error);
+  void OnProcessEnded(Site& site);
   bool MayDownload(WebKitDownload* download) const;
 
   SitePolicy m_policy;

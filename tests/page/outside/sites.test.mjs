@@ -2,7 +2,8 @@
 // tool sites are stand-ins served on the loopback addresses the build names for them. A hostile
 // tracking site calls the platform's routes while the user signs in; the tool frame's geometry
 // is measured on the screen, from a pattern whose every pixel names its own place in the site's
-// page; a failed site shows our notice; windows, links and downloads need the user's click.
+// page; a failed site shows our notice; windows, links and downloads need the user's click; the
+// views share a web process of their own and come back when it ends.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -15,6 +16,7 @@ import { startClient } from '../lib/client.mjs';
 import { installPageClock, needPart, removePageClock, until } from '../lib/page.mjs';
 import { serverAddress, startServer } from '../lib/server.mjs';
 import { patternPage, patternPlace, startSites } from '../lib/sites.mjs';
+import { webProcessesOf } from '../lib/webprocess.mjs';
 
 const site = (name) => {
   const value = process.env[`DRAYKO_SITE_${name}`];
@@ -150,6 +152,8 @@ describe('outside sites in views of their own', () => {
         response.end(shareWidget());
         return true;
       }
+      // Never answered: a load that does not finish.
+      if (url.pathname === '/held') return true;
       if (url.pathname === '/hangup' && hangUp) {
         request.socket.destroy();
         return true;
@@ -357,13 +361,11 @@ describe('outside sites in views of their own', () => {
     assert.deepEqual(grabScreen().at(...windowAt(x + 5, y + 5)), [0x1a, 0x8c, 0xff], 'the first button on the page');
   });
 
-  it('a site that cannot be reached shows our notice, offset sites too', async () => {
-    await driver.executeScript('preToIframe(null, arguments[0])', `${sites.DCB}/hangup`);
-    await until(driver, "return $('#usetool_content_ul_other').is(':visible')", 'the tool frame panel');
-    await sleep(1000);
+  // The dark pixels where our notice's heading stands in the tool frame's area, centred some
+  // 60 px below its top edge.
+  async function toolNoticeDarkPixels() {
     const screen = grabScreen();
     const [ax, ay] = await rectOf('#usetool_content_ul_other .usetool_content_li');
-    // The notice's heading stands centred some 60 px below the area's top edge.
     let dark = 0;
     for (let y = 50; y < 110; y += 1) {
       for (let x = 400; x < 600; x += 1) {
@@ -371,6 +373,14 @@ describe('outside sites in views of their own', () => {
         if (r + g + b < 300) dark += 1;
       }
     }
+    return dark;
+  }
+
+  it('a site that cannot be reached shows our notice, offset sites too', async () => {
+    await driver.executeScript('preToIframe(null, arguments[0])', `${sites.DCB}/hangup`);
+    await until(driver, "return $('#usetool_content_ul_other').is(':visible')", 'the tool frame panel');
+    await sleep(1000);
+    const dark = await toolNoticeDarkPixels();
     assert.ok(dark > 50, `the notice's text (${dark} dark pixels)`);
     shot('notice-DCB');
   });
@@ -395,5 +405,33 @@ describe('outside sites in views of their own', () => {
       25000);
     assert.deepEqual([report.get('width'), report.get('height')], ['998', '750'], 'at its frame\'s size, offsets and all');
     await waitFor('the bar to go', () => grabScreen().at(...place).join(',') !== BAR.join(','));
+  });
+  it('the outside views share one web process, never the page\'s; when it ends, each loads its site again, or shows our notice when it ends again first', async () => {
+    const outside = () => webProcessesOf(client.home).filter((p) => !p.extension);
+    const pages = (site, from) => stand.hits.slice(from).filter((hit) => hit.site === site && hit.path !== '/report' && hit.path !== '/favicon.ico');
+    assert.equal(webProcessesOf(client.home).filter((p) => p.extension).length, 1, 'the page\'s web process');
+    // The tracking panels, the tool frame and the share widget.
+    const [shared, ...more] = outside();
+    assert.deepEqual(more, [], 'one web process for all outside views');
+    await driver.executeScript('preToIframe(null, arguments[0])', `${sites.DCB}/held`);
+    await waitFor('the held site asked', () => pages('DCB', 0).some((hit) => hit.path === '/held'));
+
+    let from = stand.hits.length;
+    process.kill(shared.pid, 'SIGKILL');
+    await waitFor('both tracking panels and the held site loading again', () => pages('TRACKING', from).length >= 2
+      && pages('DCB', from).some((hit) => hit.path === '/held'), 15000);
+    const reports = stand.reports('TRACKING').length;
+    await waitFor('the tracking site at work again', () => stand.reports('TRACKING').length > reports + 8);
+    const [again, ...others] = outside();
+    assert.notEqual(again.pid, shared.pid);
+    assert.deepEqual(others, [], 'one web process for all outside views again');
+
+    // The held site has not loaded since; the tracking site has.
+    from = stand.hits.length;
+    process.kill(again.pid, 'SIGKILL');
+    await waitFor('both tracking panels loading again', () => pages('TRACKING', from).length >= 2, 15000);
+    await waitFor('our notice in the tool frame', async () => await toolNoticeDarkPixels() > 50);
+    assert.ok(!pages('DCB', from).some((hit) => hit.path === '/held'), 'the held site not asked a third time');
+    shot('notice-ended-process');
   });
 });
