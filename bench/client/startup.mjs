@@ -44,7 +44,7 @@ function descendants(pid) {
 // processes together. The page's process is the one that maps the page's extension; the blank
 // page has no extension and one web process.
 function memoryKiB(root) {
-  const memory = { web: 0, webOwn: 0, others: 0, otherKiB: 0, all: 0 };
+  const memory = { web: 0, webOwn: 0, others: 0, otherKiB: 0, otherOwnKiB: 0, all: 0 };
   const webProcesses = [];
   for (const pid of descendants(root)) {
     try {
@@ -65,6 +65,7 @@ function memoryKiB(root) {
     } else {
       memory.others += 1;
       memory.otherKiB += process.rss;
+      memory.otherOwnKiB += process.own;
     }
   }
   return memory;
@@ -174,7 +175,7 @@ try {
     const [bl, as, cl] = [blank.at(-1), asking.at(-1), client.at(-1)];
     console.log(`run ${run + 1}: blank page shown ${bl.shown.toFixed(0)} ms, ${mib(bl.web)}; asking blank page asked ` +
       `${as.firstAsked.toFixed(0)} ms; client shown ${cl.shown.toFixed(0)} ms, last catalogue ` +
-      `${cl.lastCatalogue.toFixed(0)} ms, the page's web process ${mib(cl.web)}, ${cl.others} other web processes ${mib(cl.otherKiB)}`);
+      `${cl.lastCatalogue.toFixed(0)} ms, the page's web process ${mib(cl.web)}, ${cl.others} other web processes ${mib(cl.otherKiB)} (their own ${mib(cl.otherOwnKiB)})`);
   }
 } finally {
   await proxy.close();
@@ -189,6 +190,7 @@ const figures = (results) => ({
   webOwn: median(results.map((r) => r.webOwn)),
   others: median(results.map((r) => r.others)),
   otherKiB: median(results.map((r) => r.otherKiB)),
+  otherOwnKiB: median(results.map((r) => r.otherOwnKiB)),
   all: median(results.map((r) => r.all)),
 });
 const b = figures(blank);
@@ -201,7 +203,7 @@ console.log(`blank page asking one style sheet from its head: asked ${firstAsked
   `${(firstAsked / b.shown).toFixed(2)}x the blank page's window shown (the earliest a page can ask)`);
 console.log(`client: window shown ${c.shown.toFixed(0)} ms, last of ${c.catalogues} catalogues asked ${c.lastCatalogue.toFixed(0)} ms; ` +
   `${settle / 1000} s after start, the page's web process ${mib(c.web)} (its own ${mib(c.webOwn)}), ` +
-  `${c.others} other web processes ${mib(c.otherKiB)}, all its processes ${mib(c.all)}`);
+  `${c.others} other web processes ${mib(c.otherKiB)} (their own ${mib(c.otherOwnKiB)}), all its processes ${mib(c.all)}`);
 console.log(`client against the blank page: last catalogue asked ${(c.lastCatalogue / b.shown).toFixed(2)}x the window shown, ` +
   `the page's web process memory ${(c.web / b.web).toFixed(2)}x (its own ${(c.webOwn / b.webOwn).toFixed(2)}x), ` +
   `window shown ${(c.shown / b.shown).toFixed(2)}x`);
