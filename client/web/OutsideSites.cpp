@@ -44,7 +44,11 @@ struct OutsideSites::Site {
 OutsideSites::OutsideSites(GtkOverlay* overlay, SitePolicy policy)
     : m_policy(std::move(policy)),
       m_overlay(GTK_OVERLAY(g_object_ref(overlay))),
-      m_context(webkit_web_context_new_ephemeral()) {
+      m_context(webkit_web_context_new_ephemeral()),
+      m_settings(webkit_settings_new_with_settings("enable-developer-extras", FALSE,
+                                                   "javascript-can-open-windows-automatically", FALSE,
+                                                   "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                                                   nullptr)) {
   // The outside context loads no extension of ours: no window.external, no clipboardData.
   g_signal_connect(overlay, "get-child-position",
                    G_CALLBACK(+[](GtkOverlay*, GtkWidget* widget, GdkRectangle* place, gpointer self) -> gboolean {
@@ -161,19 +165,17 @@ OutsideSites::Site& OutsideSites::SiteFor(const std::string& frame) {
   if (const auto it = m_sites.find(frame); it != m_sites.end()) return *it->second;
   // Every outside view after the first shares the first one's web process: a web process costs
   // as much as a small page, and the sites need to be apart from the page, not from each other.
-  // The page's process lives in another context and is never shared with these.
+  // The page's process lives in another context and is never shared with these. The views'
+  // settings are made before any view: changed on views already made, they crashed the shared
+  // web process as its first pages loaded.
   WebKitWebView* related = m_sites.empty() ? nullptr : m_sites.begin()->second->view;
   auto& held = m_sites[frame];
   held = std::make_unique<Site>();
   Site* site = held.get();
   site->owner = this;
   site->view = WEBKIT_WEB_VIEW(g_object_ref_sink(related != nullptr
-      ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, nullptr)
-      : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), nullptr)));
-  WebKitSettings* settings = webkit_web_view_get_settings(site->view);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", m_settings.get(), nullptr)
+      : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "settings", m_settings.get(), nullptr)));
 
   g_signal_connect(site->view, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -59,6 +59,7 @@ class OutsideSites {
   SitePolicy m_policy;
   GtkOverlay* m_overlay;
   GObjectPtr<WebKitWebContext> m_context;
+  GObjectPtr<WebKitSettings> m_settings;  // of every view, set before the first
   std::unique_ptr<Downloads> m_downloads;
   std::map<std::string, std::unique_ptr<Site>> m_sites;  // by the id of the page's frame
   std::map<GtkWidget*, GdkRectangle> m_places;            // where each overlay child of ours lies

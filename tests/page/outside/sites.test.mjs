@@ -413,6 +413,7 @@ describe('outside sites in views of their own', () => {
     // The tracking panels, the tool frame and the share widget.
     const [shared, ...more] = outside();
     assert.deepEqual(more, [], 'one web process for all outside views');
+    assert.equal(pages('TRACKING', 0).length, 2, 'each tracking panel asked its site once: their web process has not ended');
     await driver.executeScript('preToIframe(null, arguments[0])', `${sites.DCB}/held`);
     await waitFor('the held site asked', () => pages('DCB', 0).some((hit) => hit.path === '/held'));
 
