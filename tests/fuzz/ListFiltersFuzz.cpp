@@ -65,7 +65,7 @@ bool OffersOnly(const http::Params& params, std::initializer_list<std::string_vi
   return true;
 }
 
-std::set<std::int64_t> Listed(store::Database& db, const std::string& table, const lists::Conditions& where) {
+std::set<std::int64_t> Listed(store::Database& db, const std::string& table, const http::Conditions& where) {
   auto query = db.Prepare("SELECT id FROM " + table + (where.Count() ? " WHERE " + where.Sql() : "") + " ORDER BY id");
   where.BindTo(query);
   std::set<std::int64_t> listed;
@@ -94,7 +94,7 @@ struct Entry {
 void CheckEntries(store::Database& db, const http::Call& call, bool wallet) {
   const auto& params = call.Request().params;
   const std::string fromName = wallet ? "createDate" : "bonusDate";
-  std::optional<lists::Conditions> where;
+  std::optional<http::Conditions> where;
   try {
     where = wallet ? server::wallet::WalletEntryConditions(call, 1) : server::wallet::PointEntryConditions(call, 1);
   } catch (const http::RouteFailure& refusal) {
@@ -113,16 +113,16 @@ void CheckEntries(store::Database& db, const http::Call& call, bool wallet) {
   const std::optional<std::int64_t> type = typeText ? std::optional(std::stoll(*typeText)) : std::nullopt;
   for (const auto& day : {from, to}) {
     if (day) {
-      fuzz::Require(lists::LocalTimeText(lists::DayStart(*day)) == *day + " 00:00:00" &&
-                        lists::LocalTimeText(lists::DayAfter(*day) - 1) == *day + " 23:59:59",
+      fuzz::Require(http::LocalTimeText(http::DayStart(*day)) == *day + " 00:00:00" &&
+                        http::LocalTimeText(http::DayAfter(*day) - 1) == *day + " 23:59:59",
                     "a filter's day runs from its first to its last second");
     }
   }
   fuzz::Require(!from || !to || *from <= *to, "a range ends after it starts");
 
   // Entries at the edges of the range, around the bargain number searched, and another owner's.
-  const auto start = lists::DayStart(from.value_or(to.value_or("2026-03-01")));
-  const auto end = lists::DayAfter(to.value_or(from.value_or("2026-03-01")));
+  const auto start = http::DayStart(from.value_or(to.value_or("2026-03-01")));
+  const auto end = http::DayAfter(to.value_or(from.value_or("2026-03-01")));
   const auto b = bargainNo.value_or("CZ");
   const auto n = type.value_or(3);
   const std::vector<Entry> entries = {{1, 1, start - 1, b, n},        {2, 1, start, "a" + b + "z", n},
@@ -137,7 +137,7 @@ void CheckEntries(store::Database& db, const http::Call& call, bool wallet) {
   }
   const auto listed = Listed(db, "entries", *where);
   for (const auto& e : entries) {
-    const auto day = DayOf(lists::LocalTimeText(e.createdAt));
+    const auto day = DayOf(http::LocalTimeText(e.createdAt));
     const bool meets = e.owner == 1 && (!from || day >= DayOf(*from)) && (!to || day <= DayOf(*to)) &&
                        (!bargainNo || Contains(e.bargainNo, *bargainNo)) && (!type || e.type == *type);
     fuzz::Require(listed.contains(e.id) == meets, "an entry is listed exactly when it meets every filter");
@@ -147,7 +147,7 @@ void CheckEntries(store::Database& db, const http::Call& call, bool wallet) {
 // World ports: a keyword found anywhere in the code or either name.
 void CheckPorts(store::Database& db, const http::Call& call) {
   const auto& params = call.Request().params;
-  std::optional<lists::Conditions> where;
+  std::optional<http::Conditions> where;
   try {
     where = porttools::WorldPortConditions(call);
   } catch (const http::RouteFailure& refusal) {
@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   http::Response response;
   const http::Call call(request, response, sessions);
   try {
-    const auto paging = routes::PagingOf(call);
+    const auto paging = http::PagingOf(call);
     fuzz::Require(paging.pageSize >= 1 && paging.pageSize <= 100 && paging.page >= 1, "paging within its bounds");
   } catch (const http::RouteFailure& refusal) {
     fuzz::Require(kRefusals.contains(refusal.what()), "a refusal is one of the list refusals");
@@ -223,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The account lists offer no filter: any search is refused, and nothing else is.
     bool refused = false;
     try {
-      const lists::ListFilters filters(call, {});
+      const http::ListFilters filters(call, {});
       fuzz::Require(filters.Empty(), "no filter is kept");
     } catch (const http::RouteFailure& refusal) {
       refused = true;

@@ -99,10 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   http::Response response;
   http::Call call(request, response, sessions);
 
-  std::optional<routes::Paging> paging;
-  std::optional<lists::ListFilters> filters;
+  std::optional<http::Paging> paging;
+  std::optional<http::ListFilters> filters;
   try {
-    paging = routes::PagingOf(call);
+    paging = http::PagingOf(call);
     filters.emplace(lists::OrderListFilters(call));
   } catch (const http::RouteFailure& refusal) {
     fuzz::Require(kRefusals.contains(refusal.what()), "a refusal is one of the list refusals");

@@ -20,7 +20,7 @@ class DeviceSignIn {
   static constexpr std::int64_t kTokenLifetime = 60;
   static constexpr std::string_view kCookieName = "drayko_device";
 
-  DeviceSignIn(store::Database& db, Clock clock) : m_db(db), m_clock(std::move(clock)) {}
+  DeviceSignIn(store::Database& db, base::Clock clock) : m_db(db), m_clock(std::move(clock)) {}
 
   // A new credential for the user on this client; the client's previous one (if any) ends.
   std::string Issue(std::int64_t userId, std::string_view previous);
@@ -35,7 +35,7 @@ class DeviceSignIn {
 
  private:
   store::Database& m_db;
-  Clock m_clock;
+  base::Clock m_clock;
 };
 
 // An unkeyed hash of a secret for storage, so that a copy of the database grants nothing.

@@ -11,7 +11,7 @@ HashingGate::Pass::~Pass() {
 }
 
 HashingGate& HashingGate::Shared() {
-  static const std::size_t cores = UsableCores();
+  static const std::size_t cores = base::UsableCores();
   static HashingGate gate(cores, 4 * cores);
   return gate;
 }

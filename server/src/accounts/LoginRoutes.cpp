@@ -11,19 +11,19 @@
 #include <optional>
 #include <string>
 
-namespace server::routes {
+namespace server::accounts {
 
 namespace {
 
 struct SignIn {
-  SignIn(Context& context)
+  SignIn(http::Context& context)
       : context(context),
         devices(context.db, context.clock),
         throttle(context.db, context.clock) {}
 
-  Context& context;
-  accounts::DeviceSignIn devices;
-  accounts::SignInThrottle throttle;
+  http::Context& context;
+  DeviceSignIn devices;
+  SignInThrottle throttle;
 };
 
 // The sign-in check answers with its own fields instead of the common reply object. The page
@@ -35,10 +35,10 @@ std::string LockedMessage(std::int64_t seconds) {
 }
 
 std::string DeviceCredential(http::Call& call) {
-  return http::CookieValue(call.Request().get_header_value("Cookie"), accounts::DeviceSignIn::kCookieName);
+  return http::CookieValue(call.Request().get_header_value("Cookie"), DeviceSignIn::kCookieName);
 }
 
-nlohmann::json SignedIn(http::Call& call, const accounts::User& user) {
+nlohmann::json SignedIn(http::Call& call, const User& user) {
   call.OpenSession(user.id);
   return {
       {"success", true},         {"errorMsg", ""},           {"loginid", user.mobile},
@@ -49,7 +49,7 @@ nlohmann::json SignedIn(http::Call& call, const accounts::User& user) {
 
 nlohmann::json PasswordSignIn(http::Call& call, SignIn& signIn) {
   const auto mobile = call.Param("j_username");
-  if (!accounts::IsMobileNumber(mobile)) {
+  if (!IsMobileNumber(mobile)) {
     return Refusal("手机号或密码错误");
   }
   const auto password = signIn.context.keys.Decrypt(call.Param("j_password"));
@@ -61,10 +61,10 @@ nlohmann::json PasswordSignIn(http::Call& call, SignIn& signIn) {
   if (!attempt.admitted) {
     return Refusal(attempt.busy ? "服务器繁忙，请稍后再试" : LockedMessage(attempt.lockedFor));
   }
-  std::optional<accounts::User> user;
+  std::optional<User> user;
   try {
     user = signIn.context.accounts.CheckPassword(mobile, *password);
-  } catch (const accounts::HashingBusy&) {
+  } catch (const HashingBusy&) {
     // Not checked, so not a guess: the attempt is taken back. The text is the server's usual
     // busy answer, in the fields the sign-in reply is read by.
     signIn.throttle.Withdraw(mobile, address);
@@ -72,13 +72,13 @@ nlohmann::json PasswordSignIn(http::Call& call, SignIn& signIn) {
   }
   if (!user) {
     return Refusal(attempt.left > 0 ? "手机号或密码错误，还可尝试<b>" + std::to_string(attempt.left) + "</b>次"
-                                    : LockedMessage(accounts::SignInThrottle::kLockSeconds));
+                                    : LockedMessage(SignInThrottle::kLockSeconds));
   }
   signIn.throttle.Succeed(mobile, address);
   auto reply = SignedIn(call, *user);
   // After the session cookie, which OpenSession sets in place of any earlier one.
   const auto credential = signIn.devices.Issue(user->id, DeviceCredential(call));
-  call.Response().set_header("Set-Cookie", accounts::DeviceSignIn::CookieFor(credential));
+  call.Response().set_header("Set-Cookie", DeviceSignIn::CookieFor(credential));
   return reply;
 }
 
@@ -93,7 +93,7 @@ nlohmann::json TokenSignIn(http::Call& call, SignIn& signIn) {
 
 }  // namespace
 
-void RegisterLoginRoutes(http::Router& router, Context& context) {
+void RegisterLoginRoutes(http::Router& router, http::Context& context) {
   auto signIn = std::make_shared<SignIn>(context);
 
   router.Jsonp("/restful/commonservice/getpubkeysjsonp", [signIn](http::Call&) {
@@ -125,9 +125,9 @@ void RegisterLoginRoutes(http::Router& router, Context& context) {
   router.Jsonp("/api/exit.sys", [signIn](http::Call& call) {
     call.CloseSession();
     signIn->devices.Revoke(DeviceCredential(call));
-    call.Response().set_header("Set-Cookie", accounts::DeviceSignIn::ExpiredCookie());
+    call.Response().set_header("Set-Cookie", DeviceSignIn::ExpiredCookie());
     return http::Ok();
   });
 }
 
-}  // namespace server::routes
+}  // namespace server::accounts

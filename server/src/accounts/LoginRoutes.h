@@ -3,10 +3,10 @@
 #include "http/Context.h"
 #include "http/Jsonp.h"
 
-namespace server::routes {
+namespace server::accounts {
 
 // Sign-in, automatic sign-in and sign-out: the public key, the sign-in check in both modes, the
 // single-sign-on token and the sign-out.
-void RegisterLoginRoutes(http::Router& router, Context& context);
+void RegisterLoginRoutes(http::Router& router, http::Context& context);
 
-}  // namespace server::routes
+}  // namespace server::accounts

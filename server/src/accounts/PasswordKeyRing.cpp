@@ -20,7 +20,7 @@ std::int64_t ModifiedAt(const std::filesystem::path& file) {
 
 }  // namespace
 
-PasswordKeyRing::PasswordKeyRing(std::filesystem::path file, Clock clock)
+PasswordKeyRing::PasswordKeyRing(std::filesystem::path file, base::Clock clock)
     : m_file(std::move(file)), m_clock(std::move(clock)) {
   auto key = std::make_shared<const PasswordKey>(PasswordKey::LoadOrCreate(m_file));
   m_current = {std::move(key), std::min(m_clock(), ModifiedAt(m_file))};

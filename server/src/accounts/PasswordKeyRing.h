@@ -24,7 +24,7 @@ class PasswordKeyRing {
   static constexpr std::int64_t kLifetimeSeconds = 10 * 60;
   static constexpr std::int64_t kGraceSeconds = 2 * 60;
 
-  PasswordKeyRing(std::filesystem::path file, Clock clock);
+  PasswordKeyRing(std::filesystem::path file, base::Clock clock);
 
   // The key to hand out now.
   std::shared_ptr<const PasswordKey> Current();
@@ -41,7 +41,7 @@ class PasswordKeyRing {
   void Rotate(std::int64_t now);
 
   std::filesystem::path m_file;
-  Clock m_clock;
+  base::Clock m_clock;
   std::mutex m_mutex;
   Issued m_current;
   Issued m_previous;

@@ -4,12 +4,12 @@
 #include "http/Context.h"
 #include "http/Jsonp.h"
 
-namespace server::routes {
+namespace server::accounts {
 
 // The signed-in user of the call; a RouteFailure asking to sign in when there is none.
-accounts::User RequireUser(http::Call& call, Context& context);
+User RequireUser(http::Call& call, http::Context& context);
 
 // The session of the signed-in user.
-void RegisterSessionRoutes(http::Router& router, Context& context);
+void RegisterSessionRoutes(http::Router& router, http::Context& context);
 
-}  // namespace server::routes
+}  // namespace server::accounts

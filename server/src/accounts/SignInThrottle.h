@@ -59,7 +59,7 @@ class SignInThrottle {
     InFlight inFlight;
   };
 
-  SignInThrottle(store::Database& db, Clock clock) : m_db(db), m_clock(std::move(clock)) {}
+  SignInThrottle(store::Database& db, base::Clock clock) : m_db(db), m_clock(std::move(clock)) {}
 
   // Counts an attempt of the id from the address, or refuses it while a lock holds.
   Attempt Begin(std::string_view mobile, std::string_view address);
@@ -71,7 +71,7 @@ class SignInThrottle {
 
  private:
   store::Database& m_db;
-  Clock m_clock;
+  base::Clock m_clock;
 };
 
 }  // namespace server::accounts

@@ -75,12 +75,13 @@ std::string ReadPassword(std::istream& in, std::ostream& err, bool fromTerminal)
   return line;
 }
 
-std::filesystem::path DataFolderOf(const Arguments& arguments) {
+std::filesystem::path DataFolderOf(const base::Arguments& arguments) {
   const auto data = arguments.Value("data");
-  return data ? std::filesystem::path(*data) : DefaultDataFolder();
+  return data ? std::filesystem::path(*data) : base::DefaultDataFolder();
 }
 
-int AddUser(const Arguments& arguments, std::istream& in, std::ostream& out, std::ostream& err, bool terminalInput) {
+int AddUser(const base::Arguments& arguments, std::istream& in, std::ostream& out, std::ostream& err,
+            bool terminalInput) {
   const auto unknown = arguments.Unknown(
       {"mobile", "password", "password-file", "name", "company", "company-id", "certified", "regtype", "roles", "data"});
   if (!unknown.empty()) {
@@ -148,11 +149,11 @@ int AddUser(const Arguments& arguments, std::istream& in, std::ostream& out, std
       company.companyId = id;
     }
     user.roleIds = accounts::ParseRoleIds(arguments.Value("roles").value_or(""));
-    store::Database db(PrepareDataFolder(DataFolderOf(arguments)));
+    store::Database db(base::PrepareDataFolder(DataFolderOf(arguments)));
     store::Migrate(db);
-    store::Seed(db, SystemNow());
+    store::Seed(db, base::SystemNow());
     accounts::Accounts accounts(db);
-    const auto added = accounts.Add(user, SystemNow(), company);
+    const auto added = accounts.Add(user, base::SystemNow(), company);
     out << "added user " << http::ListingText(added.mobile) << " (" << http::ListingText(added.name) << ", "
         << http::ListingText(added.companyName) << (added.orgStatus == "1" ? ", certified" : ", not certified")
         << ")\n";
@@ -163,13 +164,13 @@ int AddUser(const Arguments& arguments, std::istream& in, std::ostream& out, std
   }
 }
 
-int ListUsers(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+int ListUsers(const base::Arguments& arguments, std::ostream& out, std::ostream& err) {
   const auto unknown = arguments.Unknown({"data"});
   if (!unknown.empty()) {
     err << "unknown option --" << unknown.front() << "\n" << kUsage;
     return 2;
   }
-  store::Database db(ExistingDataFolder(DataFolderOf(arguments)));
+  store::Database db(base::ExistingDataFolder(DataFolderOf(arguments)));
   store::Migrate(db);
   accounts::Accounts accounts(db);
   out << "mobile\tname\tcompany\tcertified\tregtype\troles\tstatus\n";
@@ -185,7 +186,7 @@ int ListUsers(const Arguments& arguments, std::ostream& out, std::ostream& err) 
 
 int RunUserCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   try {
-    const Arguments arguments(args, {"certified", "help"});
+    const base::Arguments arguments(args, {"certified", "help"});
     const auto& words = arguments.Words();
     if (arguments.Has("help")) {
       out << kUsage;
@@ -197,7 +198,7 @@ int RunUserCommand(const std::vector<std::string>& args, std::istream& in, std::
     if (words.size() == 1 && words[0] == "list") {
       return ListUsers(arguments, out, err);
     }
-    err << CommandWordsProblem("user", words, {"add", "list"}) << "\n" << kUsage;
+    err << base::CommandWordsProblem("user", words, {"add", "list"}) << "\n" << kUsage;
     return 2;
   } catch (const std::exception& error) {
     err << "platform-server user: " << error.what() << "\n";

@@ -39,7 +39,7 @@ http::EngineLimits Limits() {
           .workers = gate.MaxRunning() + gate.MaxWaiting()};
 }
 
-store::Database& Prepared(store::Database& db, Clock& clock) {
+store::Database& Prepared(store::Database& db, base::Clock& clock) {
   store::Migrate(db);
   for (const auto& set : store::Seed(db, clock())) {
     std::fprintf(stderr, "seeded %s\n", set.c_str());
@@ -49,8 +49,8 @@ store::Database& Prepared(store::Database& db, Clock& clock) {
 
 }  // namespace
 
-PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock clock)
-    : m_db(PrepareDataFolder(dataFolder)),
+PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, base::Clock clock)
+    : m_db(base::PrepareDataFolder(dataFolder)),
       m_accounts(Prepared(m_db, clock)),
       m_sessions(m_db, clock),
       m_keys(dataFolder / "password_key.pem", clock),
@@ -59,15 +59,15 @@ PlatformServer::PlatformServer(const std::filesystem::path& dataFolder, Clock cl
       m_router(m_sessions),
       m_engine(m_router, Limits()) {
   m_sessions.Purge();
-  routes::RegisterSessionRoutes(m_router, m_context);
-  routes::RegisterLoginRoutes(m_router, m_context);
-  routes::RegisterCatalogueRoutes(m_router, m_context);
-  routes::RegisterPageRoutes(m_router, m_context);
-  routes::RegisterUpdateRoutes(m_router, m_context);
+  accounts::RegisterSessionRoutes(m_router, m_context);
+  accounts::RegisterLoginRoutes(m_router, m_context);
+  catalogue::RegisterCatalogueRoutes(m_router, m_context);
+  pages::RegisterPageRoutes(m_router, m_context);
+  updates::RegisterUpdateRoutes(m_router, m_context);
   porttools::RegisterPortToolRoutes(m_router, m_context);
   // Orders, wallets, usual addresses and the order form's uploads.
-  routes::RegisterOrderRoutes(m_router, m_context);
-  routes::RegisterUploadRoutes(m_router, m_context);
+  orders::RegisterOrderRoutes(m_router, m_context);
+  orders::RegisterUploadRoutes(m_router, m_context);
   lists::RegisterListRoutes(m_router, m_context);
   signup::RegisterSignupRoutes(m_router, m_context);
   orderlife::RegisterOrderLifeRoutes(m_router, m_context);

@@ -18,7 +18,7 @@ namespace server::app {
 // Opens the store of a data folder (migrations, first-start seed) and serves every route.
 class PlatformServer {
  public:
-  PlatformServer(const std::filesystem::path& dataFolder, Clock clock);
+  PlatformServer(const std::filesystem::path& dataFolder, base::Clock clock);
 
   // Binds the address; returns the bound port (the one chosen when the port is 0), or -1 with
   // the system's reason in whyNot when given. publicHost: "host[:port]" the clients reach the
@@ -36,7 +36,7 @@ class PlatformServer {
   http::Sessions m_sessions;
   accounts::PasswordKeyRing m_keys;
   sms::OutboxSender m_sms;
-  routes::Context m_context;
+  http::Context m_context;
   http::Router m_router;
   http::Engine m_engine;
 };

@@ -43,7 +43,7 @@ constexpr const char* kHelp =
     "  --help              show this text\n";
 
 int Serve(const std::vector<std::string>& args) {
-  const server::app::Arguments arguments(args, {"help"});
+  const server::base::Arguments arguments(args, {"help"});
   if (arguments.Has("help")) {
     std::cout << kHelp;
     return 0;
@@ -67,7 +67,7 @@ int Serve(const std::vector<std::string>& args) {
     return 2;
   }
   const auto data = arguments.Value("data");
-  const auto folder = data ? std::filesystem::path(*data) : server::app::DefaultDataFolder();
+  const auto folder = data ? std::filesystem::path(*data) : server::base::DefaultDataFolder();
 
   // SIGINT and SIGTERM are taken by a thread of their own that stops the server cleanly.
   sigset_t stopSignals;
@@ -76,7 +76,7 @@ int Serve(const std::vector<std::string>& args) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  server::app::PlatformServer platform(folder, server::SystemNow);
+  server::app::PlatformServer platform(folder, server::base::SystemNow);
   std::string whyNot;
   const int port = platform.Bind(*address, publicHost, &whyNot);
   if (port < 0) {

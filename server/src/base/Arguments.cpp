@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace server::app {
+namespace server::base {
 
 Arguments::Arguments(const std::vector<std::string>& args, const std::vector<std::string>& flags) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -60,4 +60,4 @@ std::string CommandWordsProblem(const std::string& group, const std::vector<std:
   return "wrong number of words for " + group + " " + words.front();
 }
 
-}  // namespace server::app
+}  // namespace server::base

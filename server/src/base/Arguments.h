@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace server::app {
+namespace server::base {
 
 // Command-line arguments as name/value pairs: "--name value" and "--name=value"; flags without
 // a value get "". Positional words are kept in order.
@@ -31,4 +31,4 @@ class Arguments {
 std::string CommandWordsProblem(const std::string& group, const std::vector<std::string>& words,
                                 const std::vector<std::string>& commands);
 
-}  // namespace server::app
+}  // namespace server::base

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace server {
+namespace server::base {
 
 // Seconds since the epoch. Stores take the clock as a function so tests can move time.
 using Clock = std::function<std::int64_t()>;
@@ -18,4 +18,4 @@ inline std::int64_t SystemNow() {
       .count();
 }
 
-}  // namespace server
+}  // namespace server::base

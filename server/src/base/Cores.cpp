@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-namespace server {
+namespace server::base {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::size_t UsableCores() {
   return cores;
 }
 
-}  // namespace server
+}  // namespace server::base

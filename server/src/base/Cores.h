@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace server {
+namespace server::base {
 
 // The processors this process may run on: those of its affinity mask, fewer where its control
 // group's CPU quota allows less time than that (a quota of 1.5 processors counts as 2). Threads
@@ -18,4 +18,4 @@ std::size_t UsableCores();
 std::optional<std::size_t> CoresOfQuota(std::string_view cpuMax);
 std::optional<std::size_t> CoresOfQuota(long long quotaMicroseconds, long long periodMicroseconds);
 
-}  // namespace server
+}  // namespace server::base

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace server::app {
+namespace server::base {
 
 std::filesystem::path DefaultDataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
@@ -39,4 +39,4 @@ std::filesystem::path ExistingDataFolder(const std::filesystem::path& folder) {
   return PrepareDataFolder(folder);
 }
 
-}  // namespace server::app
+}  // namespace server::base

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace server::app {
+namespace server::base {
 
 // $XDG_DATA_HOME/drayko-server, else ~/.local/share/drayko-server.
 std::filesystem::path DefaultDataFolder();
@@ -17,4 +17,4 @@ std::filesystem::path PrepareDataFolder(const std::filesystem::path& folder);
 // std::runtime_error naming the folder when it has no database.
 std::filesystem::path ExistingDataFolder(const std::filesystem::path& folder);
 
-}  // namespace server::app
+}  // namespace server::base

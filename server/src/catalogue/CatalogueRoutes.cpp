@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace server::routes {
+namespace server::catalogue {
 
 namespace {
 
@@ -49,7 +49,7 @@ struct Level {
 
 // One region level as the location picker reads it; the parent id parameter selects the
 // children of one parent, an empty one selects the whole level.
-json RegionList(Context& context, const Level& level, const std::string& parentParam) {
+json RegionList(http::Context& context, const Level& level, const std::string& parentParam) {
   const auto parent = ParentId(parentParam);
   std::string sql = std::string("SELECT id, name") + (level.parentColumn ? std::string(", ") + level.parentColumn : "") +
                     " FROM " + level.table;
@@ -73,7 +73,7 @@ json RegionList(Context& context, const Level& level, const std::string& parentP
   return list;
 }
 
-json OptionList(Context& context, const std::string& catalogue, const char* idField, const char* nameField) {
+json OptionList(http::Context& context, const std::string& catalogue, const char* idField, const char* nameField) {
   const auto lock = context.db.Lock();
   auto statement = context.db.Prepare("SELECT id, name FROM option_items WHERE catalogue = ?1 ORDER BY sort");
   statement.BindAll(catalogue);
@@ -88,7 +88,7 @@ json OptionList(Context& context, const std::string& catalogue, const char* idFi
   return list;
 }
 
-json TerminalList(Context& context) {
+json TerminalList(http::Context& context) {
   const auto lock = context.db.Lock();
   auto statement = context.db.Prepare(
       "SELECT id, name, full_name, port_area_id FROM terminals ORDER BY sort");
@@ -103,7 +103,7 @@ json TerminalList(Context& context) {
 }
 
 // Where a township lies for the price model: its district's point, else its city's.
-std::optional<catalogue::Coordinates> LocationCoordinates(Context& context, std::int64_t locationId) {
+std::optional<Coordinates> LocationCoordinates(http::Context& context, std::int64_t locationId) {
   auto statement = context.db.Prepare(
       "SELECT COALESCE(d.latitude, c.latitude), COALESCE(d.longitude, c.longitude) FROM locations l "
       "JOIN districts d ON d.id = l.district_id JOIN cities c ON c.id = d.city_id WHERE l.id = ?1");
@@ -111,11 +111,11 @@ std::optional<catalogue::Coordinates> LocationCoordinates(Context& context, std:
   if (!statement.Step() || statement.IsNull(0) || statement.IsNull(1)) {
     return std::nullopt;
   }
-  return catalogue::Coordinates{statement.Real(0), statement.Real(1)};
+  return Coordinates{statement.Real(0), statement.Real(1)};
 }
 
 // One price row per terminal of the port area, priced by the model for the township.
-json PriceList(Context& context, const std::string& portAreaId, const std::string& locationParam) {
+json PriceList(http::Context& context, const std::string& portAreaId, const std::string& locationParam) {
   const auto locationId = ParentId(locationParam);
   json rows = json::array();
   if (!locationId || portAreaId.empty()) {
@@ -134,14 +134,14 @@ json PriceList(Context& context, const std::string& portAreaId, const std::strin
   static constexpr const char* kPriceFields[] = {"priceGp20", "priceGp40", "priceHq40", "priceGp4"};
   while (terminals.Step()) {
     const auto terminalId = terminals.Int(0);
-    const double roadKm = catalogue::RoadKm({terminals.Real(2), terminals.Real(3)}, *place);
+    const double roadKm = RoadKm({terminals.Real(2), terminals.Real(3)}, *place);
     json row{{"terminalId", terminalId}, {"terminalName", terminals.Text(1)}, {"distanceKm", static_cast<int>(roadKm)}};
     pricing.Reset();
     pricing.BindAll(terminalId);
     while (pricing.Step()) {
       const auto type = pricing.Int(0);
       if (type >= 1 && type <= 4) {
-        row[kPriceFields[type - 1]] = catalogue::HaulagePrice(pricing.Real(1), pricing.Real(2), roadKm);
+        row[kPriceFields[type - 1]] = HaulagePrice(pricing.Real(1), pricing.Real(2), roadKm);
       }
     }
     rows.push_back(std::move(row));
@@ -151,9 +151,9 @@ json PriceList(Context& context, const std::string& portAreaId, const std::strin
 
 }  // namespace
 
-void RegisterCatalogueRoutes(http::Router& router, Context& context) {
+void RegisterCatalogueRoutes(http::Router& router, http::Context& context) {
   // The region, option and terminal lists do not depend on the user; prices are left to the store.
-  auto cache = std::make_shared<catalogue::ReplyCache>(context.db);
+  auto cache = std::make_shared<ReplyCache>(context.db);
   static constexpr Level kLevels[] = {
       {"province", "provinces", nullptr, "pid", "pname", nullptr, nullptr},
       {"city", "cities", "province_id", "cid", "cname", "provinceId", "provinceId"},
@@ -198,4 +198,4 @@ void RegisterCatalogueRoutes(http::Router& router, Context& context) {
   });
 }
 
-}  // namespace server::routes
+}  // namespace server::catalogue

@@ -3,9 +3,9 @@
 #include "http/Context.h"
 #include "http/Jsonp.h"
 
-namespace server::routes {
+namespace server::catalogue {
 
 // The region, option and terminal lists and the price list.
-void RegisterCatalogueRoutes(http::Router& router, Context& context);
+void RegisterCatalogueRoutes(http::Router& router, http::Context& context);
 
-}  // namespace server::routes
+}  // namespace server::catalogue

@@ -18,18 +18,18 @@ namespace server::sms {
 class SmsSender;
 }  // namespace server::sms
 
-namespace server::routes {
+namespace server::http {
 
 // What route handlers reach: the store, the accounts, the sessions, the password keys with which
 // clients encrypt every password they send, the text-message sender and the data folder.
 struct Context {
   store::Database& db;
   accounts::Accounts& accounts;
-  http::Sessions& sessions;
+  Sessions& sessions;
   accounts::PasswordKeyRing& keys;
   sms::SmsSender& sms;
   std::filesystem::path dataFolder;
-  Clock clock;
+  base::Clock clock;
 };
 
-}  // namespace server::routes
+}  // namespace server::http

@@ -553,7 +553,7 @@ struct Engine::State {
 
   static std::vector<std::unique_ptr<Loop>> MakeLoops() {
     std::vector<std::unique_ptr<Loop>> made;
-    for (std::size_t i = 0; i < UsableCores(); ++i) {
+    for (std::size_t i = 0; i < base::UsableCores(); ++i) {
       made.push_back(std::make_unique<Loop>());
     }
     return made;

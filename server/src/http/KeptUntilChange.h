@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace server::lists {
+namespace server::http {
 
 // Values worked out from one owner's list, kept in memory by a text key until that owner's
 // change serial moves. Bounded by the sum of the values' weights: when that would pass the
@@ -77,4 +77,4 @@ class KeptUntilChange {
   std::unordered_map<std::string, Kept> m_values;
 };
 
-}  // namespace server::lists
+}  // namespace server::http

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace server::lists {
+namespace server::http {
 
 namespace {
 
@@ -59,7 +59,7 @@ std::int64_t UtcSeconds(std::chrono::sys_days day) {
 
 }  // namespace
 
-ListFilters::ListFilters(const http::Call& call, std::initializer_list<FilterField> offered) {
+ListFilters::ListFilters(const Call& call, std::initializer_list<FilterField> offered) {
   for (const auto& [name, value] : call.Request().params) {
     if (!name.starts_with(kSearchPrefix)) {
       continue;
@@ -67,7 +67,7 @@ ListFilters::ListFilters(const http::Call& call, std::initializer_list<FilterFie
     const auto field = std::string_view(name).substr(kSearchPrefix.size());
     const auto known = std::find_if(offered.begin(), offered.end(), [&](const FilterField& f) { return f.name == field; });
     if (known == offered.end()) {
-      throw http::RouteFailure("未知的查询条件");
+      throw RouteFailure("未知的查询条件");
     }
     // The first value of a name counts, as everywhere else.
     if (m_values.contains(field)) {
@@ -78,11 +78,11 @@ ListFilters::ListFilters(const http::Call& call, std::initializer_list<FilterFie
       continue;
     }
     if (known->kind == FilterKind::Day && !DayOf(text)) {
-      throw http::RouteFailure("日期应为yyyy-mm-dd");
+      throw RouteFailure("日期应为yyyy-mm-dd");
     }
     // SQLite's LIKE reads a pattern only up to a NUL byte: the search would list every row.
     if ((known->kind == FilterKind::Number && !WholeNumber(text)) || text.find('\0') != std::string::npos) {
-      throw http::RouteFailure("查询条件不正确");
+      throw RouteFailure("查询条件不正确");
     }
     m_values.emplace(field, std::move(text));
   }
@@ -91,7 +91,7 @@ ListFilters::ListFilters(const http::Call& call, std::initializer_list<FilterFie
     const auto end = m_values.find(std::string(field.name) + "End");
     if (field.kind == FilterKind::Day && start != m_values.end() && end != m_values.end() &&
         end->second < start->second) {
-      throw http::RouteFailure("结束日期不能早于开始日期");
+      throw RouteFailure("结束日期不能早于开始日期");
     }
   }
 }
@@ -136,13 +136,13 @@ std::string Conditions::Key() const {
 }
 
 std::int64_t DayStart(std::string_view day) {
-  return UtcSeconds(std::chrono::sys_days(*DayOf(day))) - kPlatformUtcOffset;
+  return UtcSeconds(std::chrono::sys_days(*DayOf(day))) - base::kPlatformUtcOffset;
 }
 
 std::int64_t DayAfter(std::string_view day) { return DayStart(day) + 24 * 3600; }
 
 std::string LocalTimeText(std::int64_t seconds) {
-  const std::chrono::sys_seconds local{std::chrono::seconds(seconds + kPlatformUtcOffset)};
+  const std::chrono::sys_seconds local{std::chrono::seconds(seconds + base::kPlatformUtcOffset)};
   const auto day = std::chrono::floor<std::chrono::days>(local);
   const std::chrono::year_month_day date{day};
   const std::chrono::hh_mm_ss time{local - day};
@@ -155,7 +155,7 @@ std::string LocalTimeText(std::int64_t seconds) {
 }
 
 Month MonthOf(std::int64_t seconds) {
-  const std::chrono::sys_seconds local{std::chrono::seconds(seconds + kPlatformUtcOffset)};
+  const std::chrono::sys_seconds local{std::chrono::seconds(seconds + base::kPlatformUtcOffset)};
   const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(local)};
   return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month()))};
 }
@@ -163,7 +163,7 @@ Month MonthOf(std::int64_t seconds) {
 std::int64_t MonthStart(Month month) {
   const std::chrono::year_month_day first{std::chrono::year(month.year), std::chrono::month(month.month),
                                           std::chrono::day(1)};
-  return UtcSeconds(std::chrono::sys_days(first)) - kPlatformUtcOffset;
+  return UtcSeconds(std::chrono::sys_days(first)) - base::kPlatformUtcOffset;
 }
 
 Month AddMonths(Month month, int count) {
@@ -171,4 +171,4 @@ Month AddMonths(Month month, int count) {
   return {index / 12, index % 12 + 1};
 }
 
-}  // namespace server::lists
+}  // namespace server::http

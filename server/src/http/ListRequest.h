@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace server::lists {
+namespace server::http {
 
 // How a search.<field> value is read: text matched anywhere, a day yyyy-mm-dd, or a whole number.
 enum class FilterKind { Text, Day, Number };
@@ -28,7 +28,7 @@ struct FilterField {
 // <field> is refused with a RouteFailure. Blank values count as absent.
 class ListFilters {
  public:
-  ListFilters(const http::Call& call, std::initializer_list<FilterField> offered);
+  ListFilters(const Call& call, std::initializer_list<FilterField> offered);
 
   std::optional<std::string> Text(std::string_view name) const;
   std::optional<std::int64_t> Number(std::string_view name) const;
@@ -74,4 +74,4 @@ Month MonthOf(std::int64_t seconds);
 std::int64_t MonthStart(Month month);
 Month AddMonths(Month month, int count);
 
-}  // namespace server::lists
+}  // namespace server::http

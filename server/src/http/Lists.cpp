@@ -2,13 +2,13 @@
 
 #include <charconv>
 
-namespace server::routes {
+namespace server::http {
 
 namespace {
 
 // An absent parameter takes its default; one that is present must be a whole number in range,
 // or the request is refused with the message.
-int NumberParam(const http::Call& call, const char* name, int fallback, int lowest, int highest, const char* refusal) {
+int NumberParam(const Call& call, const char* name, int fallback, int lowest, int highest, const char* refusal) {
   if (!call.HasParam(name)) {
     return fallback;
   }
@@ -16,14 +16,14 @@ int NumberParam(const http::Call& call, const char* name, int fallback, int lowe
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
-    throw http::RouteFailure(refusal);
+    throw RouteFailure(refusal);
   }
   return value;
 }
 
 }  // namespace
 
-Paging PagingOf(const http::Call& call) {
+Paging PagingOf(const Call& call) {
   return {NumberParam(call, "pager.pageSize", 10, 1, 100, "每页条数应在1到100之间"),
           NumberParam(call, "pager.currentPage", 1, 1, 1000000, "页码不正确")};
 }
@@ -46,4 +46,4 @@ std::string ContainsPattern(const std::string& text) {
   return pattern + "%";
 }
 
-}  // namespace server::routes
+}  // namespace server::http

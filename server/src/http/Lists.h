@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace server::routes {
+namespace server::http {
 
 // The paging of a list request: pager.pageSize (1 to 100, default 10) and pager.currentPage
 // (from 1). A value outside these is refused (RouteFailure), never clamped.
@@ -15,7 +15,7 @@ struct Paging {
   std::int64_t Offset() const { return static_cast<std::int64_t>(page - 1) * pageSize; }
 };
 
-Paging PagingOf(const http::Call& call);
+Paging PagingOf(const Call& call);
 
 // returnCode 1, the rows and pageInfo (pages, total, pageSize, currentPageInit).
 nlohmann::json ListReply(nlohmann::json rows, std::int64_t total, const Paging& paging);
@@ -24,4 +24,4 @@ nlohmann::json ListReply(nlohmann::json rows, std::int64_t total, const Paging& 
 // characters (%, _ and the escape \) taken literally; use with ESCAPE '\'.
 std::string ContainsPattern(const std::string& text);
 
-}  // namespace server::routes
+}  // namespace server::http

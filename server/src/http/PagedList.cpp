@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace server::lists {
+namespace server::http {
 
 namespace {
 
@@ -105,7 +105,7 @@ std::shared_ptr<ListKeys> ChangedKeys(store::Database& db, const ListQuery& list
 
 }  // namespace
 
-std::optional<ListKeys::Key> ListKeys::PageStart(const ListOrder& order, const routes::Paging& paging) const {
+std::optional<ListKeys::Key> ListKeys::PageStart(const ListOrder& order, const Paging& paging) const {
   const auto place = static_cast<std::size_t>(paging.Offset());
   if (place >= keys.size()) {
     return std::nullopt;
@@ -137,7 +137,7 @@ std::shared_ptr<const ListKeys> PageStartCache::Of(store::Database& db, const Li
 }
 
 std::vector<store::Row> ReadPage(store::Database& db, const std::string& columns, const ListQuery& list,
-                                 const routes::Paging& paging, const ListKeys* keys) {
+                                 const Paging& paging, const ListKeys* keys) {
   const auto& order = list.order;
   std::optional<ListKeys::Key> start;
   if (paging.page > 1) {
@@ -173,7 +173,7 @@ std::vector<store::Row> ReadPage(store::Database& db, const std::string& columns
   return page;
 }
 
-nlohmann::json PagedList(store::Database& db, PageStartCache& cache, const routes::Paging& paging,
+nlohmann::json PagedList(store::Database& db, PageStartCache& cache, const Paging& paging,
                          const std::string& columns, const ListQuery& list, const RowReader& read) {
   std::int64_t total = 0;
   std::vector<store::Row> page;
@@ -188,7 +188,7 @@ nlohmann::json PagedList(store::Database& db, PageStartCache& cache, const route
   for (const auto& row : page) {
     result.push_back(read(row));
   }
-  return routes::ListReply(std::move(result), total, paging);
+  return ListReply(std::move(result), total, paging);
 }
 
-}  // namespace server::lists
+}  // namespace server::http

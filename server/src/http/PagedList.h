@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace server::lists {
+namespace server::http {
 
 // How a list is ordered: by two whole-number columns (a time and an id, or an id twice), both
 // descending or both ascending. Each list has an index that leads with its conditions'
@@ -52,7 +52,7 @@ struct ListKeys {
 
   std::int64_t Total() const { return static_cast<std::int64_t>(keys.size()); }
   // The keys of the first row of the page (from 1) in the list's order; none past the end.
-  std::optional<Key> PageStart(const ListOrder& order, const routes::Paging& paging) const;
+  std::optional<Key> PageStart(const ListOrder& order, const Paging& paging) const;
 };
 
 // List keys by list, owner and conditions, kept for the owner's change serial. When the serial
@@ -73,12 +73,12 @@ class PageStartCache {
 // the page's first row on, sought by its sort keys, as many as a page holds. Page 1 is read from
 // the list's top and needs no keys (keys may be null); a page past the end has none.
 std::vector<store::Row> ReadPage(store::Database& db, const std::string& columns, const ListQuery& list,
-                                 const routes::Paging& paging, const ListKeys* keys);
+                                 const Paging& paging, const ListKeys* keys);
 
 // One page of the list as a list reply, with the count of all its rows; each row read into
 // JSON by read after the store's lock is let go.
 using RowReader = std::function<nlohmann::json(const store::Row&)>;
-nlohmann::json PagedList(store::Database& db, PageStartCache& cache, const routes::Paging& paging,
+nlohmann::json PagedList(store::Database& db, PageStartCache& cache, const Paging& paging,
                          const std::string& columns, const ListQuery& list, const RowReader& read);
 
-}  // namespace server::lists
+}  // namespace server::http

@@ -24,7 +24,7 @@ class Sessions {
   static constexpr std::int64_t kLifetime = 14 * 24 * 3600;
   static constexpr std::string_view kCookieName = "drayko_session";
 
-  Sessions(store::Database& db, Clock clock) : m_db(db), m_clock(std::move(clock)), m_kept(db.Watch()) {}
+  Sessions(store::Database& db, base::Clock clock) : m_db(db), m_clock(std::move(clock)), m_kept(db.Watch()) {}
 
   // Returns the new session id for the cookie.
   std::string Open(std::int64_t userId);
@@ -45,7 +45,7 @@ class Sessions {
 
  private:
   store::Database& m_db;
-  Clock m_clock;
+  base::Clock m_clock;
   // Live sessions by id hash, answered without the store until the next commit.
   store::UntilCommit<std::string, Session> m_kept;
 };

@@ -22,7 +22,7 @@ constexpr const char* kUsage =
 constexpr std::int64_t kDefaultCount = 100000;
 constexpr std::int64_t kLargestCount = 10000000;
 
-int FillOrders(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+int FillOrders(const base::Arguments& arguments, std::ostream& out, std::ostream& err) {
   const auto unknown = arguments.Unknown({"mobile", "count", "data"});
   if (!unknown.empty() || !arguments.Value("mobile")) {
     err << (unknown.empty() ? "--mobile is required\n" : "unknown option --" + unknown.front() + "\n") << kUsage;
@@ -37,9 +37,9 @@ int FillOrders(const Arguments& arguments, std::ostream& out, std::ostream& err)
     }
   }
   const auto data = arguments.Value("data");
-  store::Database db(ExistingDataFolder(data ? std::filesystem::path(*data) : DefaultDataFolder()));
+  store::Database db(base::ExistingDataFolder(data ? std::filesystem::path(*data) : base::DefaultDataFolder()));
   store::Migrate(db);
-  store::Seed(db, SystemNow());
+  store::Seed(db, base::SystemNow());
   const auto user = accounts::Accounts(db).FindByMobile(*arguments.Value("mobile"));
   if (!user) {
     err << "no user with mobile number " << *arguments.Value("mobile") << "\n";
@@ -49,7 +49,7 @@ int FillOrders(const Arguments& arguments, std::ostream& out, std::ostream& err)
   // page twice, and the statement journals its triggers need stay out of temporary files.
   db.Execute("PRAGMA cache_size=-262144");
   db.Execute("PRAGMA temp_store=MEMORY");
-  const auto total = lists::FillOrders(db, user->id, count, SystemNow());
+  const auto total = lists::FillOrders(db, user->id, count, base::SystemNow());
   out << "added " << count << " orders to " << user->companyName << ", which now has " << total << "\n";
   return 0;
 }
@@ -58,13 +58,13 @@ int FillOrders(const Arguments& arguments, std::ostream& out, std::ostream& err)
 
 int RunFillCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
-    const Arguments arguments(args, {"help"});
+    const base::Arguments arguments(args, {"help"});
     if (arguments.Has("help")) {
       out << kUsage;
       return 0;
     }
     if (arguments.Words().size() != 1 || arguments.Words()[0] != "orders") {
-      err << CommandWordsProblem("fill", arguments.Words(), {"orders"}) << "\n" << kUsage;
+      err << base::CommandWordsProblem("fill", arguments.Words(), {"orders"}) << "\n" << kUsage;
       return 2;
     }
     return FillOrders(arguments, out, err);

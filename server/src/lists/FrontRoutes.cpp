@@ -33,8 +33,8 @@ constexpr std::array<std::pair<std::int64_t, const char*>, 12> kTerminalAreas{{{
 // Months before the current one that the monthly series shows at least.
 constexpr int kShortestHistory = 5;
 
-json Front(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json Front(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   const auto balance = wallet::Balance(context.db, user.organisationId);
   const auto lock = context.db.Lock();
   auto points = context.db.Prepare(
@@ -67,25 +67,25 @@ json TerminalCounts(store::Database& db, std::int64_t organisationId) {
   return counts;
 }
 
-json MonthData(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
-  const auto current = MonthOf(context.clock());
-  auto start = AddMonths(current, -kShortestHistory);
+json MonthData(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
+  const auto current = http::MonthOf(context.clock());
+  auto start = http::AddMonths(current, -kShortestHistory);
   const auto lock = context.db.Lock();
   auto first = context.db.Prepare("SELECT MIN(created_at) FROM orders WHERE organisation_id = ?1");
   first.BindAll(user.organisationId);
   if (first.Step() && !first.IsNull(0)) {
-    const auto firstMonth = MonthOf(first.Int(0));
-    if (MonthStart(firstMonth) < MonthStart(start)) {
+    const auto firstMonth = http::MonthOf(first.Int(0));
+    if (http::MonthStart(firstMonth) < http::MonthStart(start)) {
       start = firstMonth;
     }
   }
   auto count = context.db.Prepare(
       "SELECT COUNT(*) FROM orders WHERE organisation_id = ?1 AND created_at >= ?2 AND created_at < ?3");
   json months = json::array();
-  for (auto month = start; MonthStart(month) <= MonthStart(current); month = AddMonths(month, 1)) {
+  for (auto month = start; http::MonthStart(month) <= http::MonthStart(current); month = http::AddMonths(month, 1)) {
     count.Reset();
-    count.BindAll(user.organisationId, MonthStart(month), MonthStart(AddMonths(month, 1)));
+    count.BindAll(user.organisationId, http::MonthStart(month), http::MonthStart(http::AddMonths(month, 1)));
     count.Step();
     months.push_back(count.Int(0));
   }
@@ -97,7 +97,7 @@ json MonthData(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterFrontRoutes(http::Router& router, routes::Context& context) {
+void RegisterFrontRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/api/get.reriz.front", [&context](http::Call& call) { return Front(call, context); });
   router.Jsonp("/api/get.terminal.month.data", [&context](http::Call& call) { return MonthData(call, context); });
 }

@@ -2,7 +2,7 @@
 
 namespace server::lists {
 
-void RegisterListRoutes(http::Router& router, routes::Context& context) {
+void RegisterListRoutes(http::Router& router, http::Context& context) {
   RegisterOrderListRoutes(router, context);
   RegisterAccountListRoutes(router, context);
   RegisterFrontRoutes(router, context);

@@ -122,7 +122,7 @@ void FillBatch(store::Database& db, const std::vector<Terminal>& terminals, cons
     const std::int64_t total = (800 + i % 7 * 150) * 100;
     order.Reset();
     order.BindAll(id, orders::OrderNumber(id, createdAt), organisationId, userId, terminal.portAreaId,
-                  terminal.portAreaName, terminal.id, terminal.name, LocalTimeText(createdAt + 2 * 24 * 3600),
+                  terminal.portAreaName, terminal.id, terminal.name, http::LocalTimeText(createdAt + 2 * 24 * 3600),
                   "SO" + mixed, payType, total, status, createdAt,
                   picked ? "CSQU" + std::string(7 - mixed.size(), '0') + mixed : std::string(),
                   status == 9 && i % 3 == 0 ? 2 : 0);

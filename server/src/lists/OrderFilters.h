@@ -7,9 +7,9 @@
 namespace server::lists {
 
 // The search.<field> filters of the order and statement lists, as the request carries them.
-ListFilters OrderListFilters(const http::Call& call);
+http::ListFilters OrderListFilters(const http::Call& call);
 
 // The company's orders (table alias o) under the filters, without the list category.
-Conditions OrderFilterConditions(const ListFilters& filters, std::int64_t organisationId);
+http::Conditions OrderFilterConditions(const http::ListFilters& filters, std::int64_t organisationId);
 
 }  // namespace server::lists

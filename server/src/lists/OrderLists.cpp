@@ -47,18 +47,18 @@ using StatusCountMap = std::map<std::int64_t, std::int64_t>;
 // What the order list keeps in memory: the sort keys of each category under each filter, brought
 // up to date as the company's orders change, and the status counts under each filter until then.
 struct OrderListMemory {
-  PageStartCache starts;
-  KeptUntilChange<StatusCountMap> counts{1024};
+  http::PageStartCache starts;
+  http::KeptUntilChange<StatusCountMap> counts{1024};
 };
 
 // Orders per status of the company under the filters: without filters the counts the store
 // keeps, with them counted once per change of the company's orders.
-StatusCountMap StatusCounts(store::Database& db, const Conditions& where, bool filtered,
-                            std::int64_t organisationId, KeptUntilChange<StatusCountMap>& kept) {
-  const ListOwner owner{"orders", organisationId};
+StatusCountMap StatusCounts(store::Database& db, const http::Conditions& where, bool filtered,
+                            std::int64_t organisationId, http::KeptUntilChange<StatusCountMap>& kept) {
+  const http::ListOwner owner{"orders", organisationId};
   std::int64_t serial = 0;
   if (filtered) {
-    serial = ChangeSerial(db, owner);
+    serial = http::ChangeSerial(db, owner);
     if (const auto counts = kept.Find(where.Key(), serial)) {
       return *counts;
     }
@@ -97,19 +97,19 @@ json OrderRow(const store::Row& row) {
           {"payTypeName", payType == 0 ? "钱包" : "合同月结"},
           {"verification", row.Int(9)},
           {"totalExpense", wallet::YuanNumber(row.Int(10))},
-          {"createDate", LocalTimeText(row.Int(11))}};
+          {"createDate", http::LocalTimeText(row.Int(11))}};
 }
 
-json OrderList(http::Call& call, routes::Context& context, OrderListMemory& memory) {
-  const auto user = routes::RequireUser(call, context);
-  const auto paging = routes::PagingOf(call);
+json OrderList(http::Call& call, http::Context& context, OrderListMemory& memory) {
+  const auto user = accounts::RequireUser(call, context);
+  const auto paging = http::PagingOf(call);
   const auto listType = ListTypeOf(call);
   const auto filters = OrderListFilters(call);
   const auto where = OrderFilterConditions(filters, user.organisationId);
-  ListQuery list{"FROM orders o LEFT JOIN order_addresses a ON a.order_id = o.id AND a.position = 1",
-                 where,
-                 {"o.created_at", "o.id", true},
-                 {"orders", user.organisationId}};
+  http::ListQuery list{"FROM orders o LEFT JOIN order_addresses a ON a.order_id = o.id AND a.position = 1",
+                       where,
+                       {"o.created_at", "o.id", true},
+                       {"orders", user.organisationId}};
   if (listType != kAllOrders) {
     list.where.Add("o.status_group = ?", std::int64_t{listType});
   }
@@ -123,12 +123,12 @@ json OrderList(http::Call& call, routes::Context& context, OrderListMemory& memo
     // The counts give the total, so the first page, read from the list's top, needs no keys:
     // opening the list costs no pass over it after the company's orders changed.
     const auto keys = paging.page == 1 ? nullptr : memory.starts.Of(context.db, list);
-    page = ReadPage(context.db,
-                    "o.order_no, o.status, o.expected_packing_date, o.so, o.container_no, o.terminal_id, "
-                    "o.terminal_name, COALESCE(a.province_name || a.city_name || a.district_name || "
-                    "a.location_name || a.factory_address, ''), o.pay_type, o.verification, o.total_fee_fen, "
-                    "o.created_at",
-                    list, paging, keys.get());
+    page = http::ReadPage(context.db,
+                          "o.order_no, o.status, o.expected_packing_date, o.so, o.container_no, o.terminal_id, "
+                          "o.terminal_name, COALESCE(a.province_name || a.city_name || a.district_name || "
+                          "a.location_name || a.factory_address, ''), o.pay_type, o.verification, o.total_fee_fen, "
+                          "o.created_at",
+                          list, paging, keys.get());
   }
 
   std::map<int, std::int64_t> groups;
@@ -142,7 +142,7 @@ json OrderList(http::Call& call, routes::Context& context, OrderListMemory& memo
   for (const auto& row : page) {
     result.push_back(OrderRow(row));
   }
-  auto reply = routes::ListReply(std::move(result), total, paging);
+  auto reply = http::ListReply(std::move(result), total, paging);
   reply["countInfo"] = {{"countAll", all},
                         {"count1", groups[1]},
                         {"countProcess", groups[80]},
@@ -153,7 +153,7 @@ json OrderList(http::Call& call, routes::Context& context, OrderListMemory& memo
 
 }  // namespace
 
-void RegisterOrderListRoutes(http::Router& router, routes::Context& context) {
+void RegisterOrderListRoutes(http::Router& router, http::Context& context) {
   const auto memory = std::make_shared<OrderListMemory>();
   router.Jsonp("/ordercenterlist/GetTailerList",
                [&context, memory](http::Call& call) { return OrderList(call, context, *memory); });

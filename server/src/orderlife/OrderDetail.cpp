@@ -79,7 +79,7 @@ json OrderFields(Database& db, std::int64_t orderId) {
           {"doubleContainer", statement.Text(30)},
           {"verification", statement.Int(31)},
           {"totalFee", wallet::YuanNumber(statement.Int(32))},
-          {"createDate", lists::LocalTimeText(statement.Int(33))},
+          {"createDate", http::LocalTimeText(statement.Int(33))},
           {"evaluate", statement.Int(35)},
           // The platform's own dispatch keeps no separate truck owner or ids.
           {"ownerPhone", ""},
@@ -97,7 +97,7 @@ json StatusTransfers(Database& db, std::int64_t orderId) {
   while (statement.Step()) {
     const auto status = statement.Int(0);
     transfers.push_back({{"status", status},
-                         {"transferDate", lists::LocalTimeText(statement.Int(1))},
+                         {"transferDate", http::LocalTimeText(statement.Int(1))},
                          {"statusdesc", StatusName(status)}});
   }
   return transfers;
@@ -158,7 +158,7 @@ json Attaches(Database& db, std::int64_t orderId) {
     attaches.push_back({{"serverfile", std::to_string(statement.Int(0))},
                         {"filename", statement.Text(1)},
                         {"userName", statement.Text(2)},
-                        {"createdate", lists::LocalTimeText(statement.Int(3))},
+                        {"createdate", http::LocalTimeText(statement.Int(3))},
                         {"formId", statement.Text(4)},
                         {"businessType", "order"}});
   }

@@ -52,7 +52,7 @@ std::optional<std::int64_t> WholeNumber(const std::string& text) {
   return value;
 }
 
-Dispatch DispatchOf(const app::Arguments& arguments) {
+Dispatch DispatchOf(const base::Arguments& arguments) {
   return {arguments.Value("container-no"), arguments.Value("seal-no"),          arguments.Value("pick-yard"),
           arguments.Value("truck"),        arguments.Value("driver"),           arguments.Value("driver-phone"),
           arguments.Value("truck-remark"), arguments.Value("container-weight"), arguments.Value("net-weight"),
@@ -60,9 +60,9 @@ Dispatch DispatchOf(const app::Arguments& arguments) {
 }
 
 // What each command word accepts besides --data, and what it does to the order.
-int Perform(const std::string& word, const std::string& orderNo, const app::Arguments& arguments,
+int Perform(const std::string& word, const std::string& orderNo, const base::Arguments& arguments,
             store::Database& db, std::ostream& out, std::ostream& err) {
-  const auto now = SystemNow();
+  const auto now = base::SystemNow();
   if (word == "advance") {
     const auto given = arguments.Value("status");
     const auto status = WholeNumber(given.value_or(""));
@@ -125,14 +125,14 @@ bool IsOrderLifeCommand(const std::vector<std::string>& args) {
 
 int RunOrderLifeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
-    const app::Arguments arguments(args, {"help"});
+    const base::Arguments arguments(args, {"help"});
     if (arguments.Has("help")) {
       PrintUsage(out);
       return 0;
     }
     const auto& words = arguments.Words();
     if (words.size() != 2 || std::find(kLifeCommands.begin(), kLifeCommands.end(), words[0]) == kLifeCommands.end()) {
-      err << app::CommandWordsProblem("order", words, {"list", "advance", "cancel", "charge", "settle"}) << "\n";
+      err << base::CommandWordsProblem("order", words, {"list", "advance", "cancel", "charge", "settle"}) << "\n";
       PrintUsage(err);
       return 2;
     }
@@ -152,9 +152,9 @@ int RunOrderLifeCommand(const std::vector<std::string>& args, std::ostream& out,
       return 2;
     }
     const auto data = arguments.Value("data");
-    store::Database db(app::ExistingDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder()));
+    store::Database db(base::ExistingDataFolder(data ? std::filesystem::path(*data) : base::DefaultDataFolder()));
     store::Migrate(db);
-    store::Seed(db, SystemNow());
+    store::Seed(db, base::SystemNow());
     try {
       return Perform(word, arguments.Words()[1], arguments, db, out, err);
     } catch (const orders::OrderError& refused) {

@@ -37,9 +37,9 @@ void Refuse(http::Call& call, int status, const std::string& text) {
 }
 
 // The signed-in user of a page or download, or nullopt after answering "请先登录".
-std::optional<accounts::User> PageUser(http::Call& call, routes::Context& context) {
+std::optional<accounts::User> PageUser(http::Call& call, http::Context& context) {
   try {
-    return routes::RequireUser(call, context);
+    return accounts::RequireUser(call, context);
   } catch (const http::RouteFailure& refused) {
     Refuse(call, 403, refused.what());
     return std::nullopt;
@@ -72,8 +72,8 @@ int Score(const http::Call& call, std::string_view name) {
   return error == std::errc() && end == text.data() + text.size() ? score : 0;
 }
 
-json Detail(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json Detail(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   const auto lock = context.db.Lock();
   const auto order = FindCompanyOrder(context.db, user.organisationId, call.Param("orderNo"));
   if (!order) {
@@ -82,8 +82,8 @@ json Detail(http::Call& call, routes::Context& context) {
   return http::Ok(OrderDetail(context.db, order->id));
 }
 
-json Evaluate(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json Evaluate(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   if (call.Param("actionType") != "addSave") {
     throw http::RouteFailure("未知的操作");
   }
@@ -106,12 +106,12 @@ json Evaluate(http::Call& call, routes::Context& context) {
 // as many rows as the wallet's, and takes an export slot while it is built.
 constexpr std::int64_t kMaxStatementRows = 50000;
 
-void ExportStatement(http::Call& call, routes::Context& context) {
+void ExportStatement(http::Call& call, http::Context& context) {
   const auto user = PageUser(call, context);
   if (!user) {
     return;
   }
-  lists::Conditions where;
+  http::Conditions where;
   try {
     if (call.HasParam("orderNos")) {
       json orderNos = json::array();
@@ -144,7 +144,7 @@ void ExportStatement(http::Call& call, routes::Context& context) {
     return;
   }
   const auto book = sheets::XlsxWorkbook(StatementTable(context.db, where, kMaxStatementRows));
-  const auto day = lists::LocalTimeText(context.clock()).substr(0, 10);
+  const auto day = http::LocalTimeText(context.clock()).substr(0, 10);
   call.Response().set_header("Content-Disposition", AttachmentHeader("账单-" + day + ".xlsx", "statement-" + day + ".xlsx"));
   call.Response().set_header("Cache-Control", "no-store");
   call.Response().set_content(book, kXlsxType);
@@ -152,7 +152,7 @@ void ExportStatement(http::Call& call, routes::Context& context) {
 
 // A document filed with one of the company's orders, found by its record (formId and the id the
 // detail handed out as path); no part of the request names a file.
-void DownloadDocument(http::Call& call, routes::Context& context) {
+void DownloadDocument(http::Call& call, http::Context& context) {
   const auto user = PageUser(call, context);
   if (!user) {
     return;
@@ -191,7 +191,7 @@ void DownloadDocument(http::Call& call, routes::Context& context) {
 }
 
 // The map of one of the company's orders for the signed-in user the page names.
-void ShowMap(http::Call& call, routes::Context& context) {
+void ShowMap(http::Call& call, http::Context& context) {
   const auto user = PageUser(call, context);
   if (!user) {
     return;
@@ -215,8 +215,8 @@ void ShowMap(http::Call& call, routes::Context& context) {
   call.Response().set_content(page, kHtmlType);
 }
 
-json Notices(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json Notices(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   json notices = json::array();
   for (const auto& notice : TakeStatusNotices(context.db, user.id, user.organisationId)) {
     notices.push_back({{"orderNo", notice.orderNo},
@@ -229,7 +229,7 @@ json Notices(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterOrderLifeRoutes(http::Router& router, routes::Context& context) {
+void RegisterOrderLifeRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/api/get.consign.order.single", [&context](http::Call& call) { return Detail(call, context); });
   router.Jsonp("/amd/save.evaluate", [&context](http::Call& call) { return Evaluate(call, context); });
   router.Jsonp("/api/get.status.notices", [&context](http::Call& call) { return Notices(call, context); });

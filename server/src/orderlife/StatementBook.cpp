@@ -17,7 +17,7 @@ double Yuan(wallet::Fen fen) {
 
 }  // namespace
 
-sheets::Table StatementTable(store::Database& db, const lists::Conditions& where, std::int64_t maxRows) {
+sheets::Table StatementTable(store::Database& db, const http::Conditions& where, std::int64_t maxRows) {
   sheets::Table table{"账单",
                       {"序号", "工作单号", "状态", "做柜时间", "订舱号码", "集装箱号", "柜型", "起运码头", "工厂地址",
                        "结算方式", "结算状态"},

@@ -10,6 +10,6 @@ namespace server::orderlife {
 // alias o; the caller scopes them to the company), newest first, at most `maxRows` of them,
 // with one column per kind of charge and the order's total. Takes the store's lock while it
 // reads.
-sheets::Table StatementTable(store::Database& db, const lists::Conditions& where, std::int64_t maxRows);
+sheets::Table StatementTable(store::Database& db, const http::Conditions& where, std::int64_t maxRows);
 
 }  // namespace server::orderlife

@@ -16,23 +16,23 @@ namespace {
 
 constexpr const char* kOrderUsage = kOrderListUsage;
 
-std::filesystem::path DataFolderOf(const app::Arguments& arguments) {
+std::filesystem::path DataFolderOf(const base::Arguments& arguments) {
   const auto data = arguments.Value("data");
-  return data ? std::filesystem::path(*data) : app::DefaultDataFolder();
+  return data ? std::filesystem::path(*data) : base::DefaultDataFolder();
 }
 
 void PrepareStore(store::Database& db) {
   store::Migrate(db);
-  store::Seed(db, SystemNow());
+  store::Seed(db, base::SystemNow());
 }
 
-int ListCommand(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
+int ListCommand(const base::Arguments& arguments, std::ostream& out, std::ostream& err) {
   const auto unknown = arguments.Unknown({"data"});
   if (!unknown.empty()) {
     err << "unknown option --" << unknown.front() << "\n" << kOrderUsage;
     return 2;
   }
-  store::Database db(app::ExistingDataFolder(DataFolderOf(arguments)));
+  store::Database db(base::ExistingDataFolder(DataFolderOf(arguments)));
   PrepareStore(db);
   out << "order\tcompany\tmobile\tterminal\tcontainers\ttotal\tpayment\tstatus\n";
   for (const auto& order : ListOrders(db)) {
@@ -48,13 +48,13 @@ template <typename Command>
 int Run(const std::vector<std::string>& args, const char* word, const char* usage, Command command, std::ostream& out,
         std::ostream& err) {
   try {
-    const app::Arguments arguments(args, {"help"});
+    const base::Arguments arguments(args, {"help"});
     if (arguments.Has("help")) {
       out << usage;
       return 0;
     }
     if (arguments.Words().size() != 1 || arguments.Words()[0] != word) {
-      err << app::CommandWordsProblem("order", arguments.Words(), {word}) << "\n" << usage;
+      err << base::CommandWordsProblem("order", arguments.Words(), {word}) << "\n" << usage;
       return 2;
     }
     return command(arguments, out, err);

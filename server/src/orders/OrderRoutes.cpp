@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace server::routes {
+namespace server::orders {
 
 namespace {
 
@@ -18,14 +18,14 @@ using nlohmann::json;
 
 constexpr std::size_t kSuggestions = 10;
 
-json PlaceOrder(http::Call& call, Context& context) {
-  const auto user = RequireUser(call, context);
+json PlaceOrder(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   try {
-    const auto request = orders::ParseOrderRequest([&call](std::string_view name) { return call.Param(name); });
-    const auto placed = orders::PlaceOrder(context.db, user, request, context.clock());
+    const auto request = ParseOrderRequest([&call](std::string_view name) { return call.Param(name); });
+    const auto placed = PlaceOrder(context.db, user, request, context.clock());
     return {{"returnCode", 1}, {"result", true}, {"orderNo", placed.orderNo},
             {"totalFee", wallet::YuanNumber(placed.totalFee)}};
-  } catch (const orders::OrderError& refused) {
+  } catch (const OrderError& refused) {
     throw http::RouteFailure(refused.what());
   }
 }
@@ -39,7 +39,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 
-json SearchAddresses(Context& context, const accounts::User& user, const std::string& item) {
+json SearchAddresses(http::Context& context, const accounts::User& user, const std::string& item) {
   json suggestions = json::array();
   const auto text = Trimmed(item);
   if (text.empty()) {
@@ -49,7 +49,7 @@ json SearchAddresses(Context& context, const accounts::User& user, const std::st
   auto statement = context.db.Prepare(
       "SELECT id, factory_name, factory_address FROM usual_addresses WHERE organisation_id = ?1 AND "
       "(factory_name LIKE ?2 ESCAPE '\\' OR factory_address LIKE ?2 ESCAPE '\\') ORDER BY updated_at DESC LIMIT ?3");
-  statement.BindAll(user.organisationId, ContainsPattern(text), static_cast<std::int64_t>(kSuggestions));
+  statement.BindAll(user.organisationId, http::ContainsPattern(text), static_cast<std::int64_t>(kSuggestions));
   while (statement.Step()) {
     const auto name = statement.Text(1);
     suggestions.push_back({{"id", statement.Int(0)},
@@ -63,7 +63,7 @@ json OptionalNumber(store::Statement& statement, int column) {
   return statement.IsNull(column) ? json(nullptr) : json(statement.Int(column));
 }
 
-json SingleAddress(Context& context, const accounts::User& user, const std::string& idText) {
+json SingleAddress(http::Context& context, const accounts::User& user, const std::string& idText) {
   std::int64_t id = 0;
   const auto [end, error] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
   if (idText.empty() || error != std::errc() || end != idText.data() + idText.size()) {
@@ -92,17 +92,17 @@ json SingleAddress(Context& context, const accounts::User& user, const std::stri
 
 }  // namespace
 
-void RegisterOrderRoutes(http::Router& router, Context& context) {
+void RegisterOrderRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/amdorder/GenConsignationOrder", [&context](http::Call& call) { return PlaceOrder(call, context); });
 
   router.Jsonp("/assitantapi/get.orgwallet.list.jsonp", [&context](http::Call& call) {
-    const auto user = RequireUser(call, context);
+    const auto user = accounts::RequireUser(call, context);
     return http::Ok({{"totalAmount", wallet::YuanNumber(wallet::Balance(context.db, user.organisationId))},
-                     {"deposit", wallet::YuanNumber(orders::kWalletDeposit)}});
+                     {"deposit", wallet::YuanNumber(kWalletDeposit)}});
   });
 
   router.Jsonp("/amd/commonservice", [&context](http::Call& call) -> json {
-    const auto user = RequireUser(call, context);
+    const auto user = accounts::RequireUser(call, context);
     const auto what = call.Param("call");
     if (what == "getallusageaddress") {
       return SearchAddresses(context, user, call.Param("item"));
@@ -118,4 +118,4 @@ void RegisterOrderRoutes(http::Router& router, Context& context) {
   });
 }
 
-}  // namespace server::routes
+}  // namespace server::orders

@@ -2,12 +2,12 @@
 
 #include "http/Context.h"
 
-namespace server::routes {
+namespace server::orders {
 
 // The order request, the company wallet, the usual-address search and the agreement page.
-void RegisterOrderRoutes(http::Router& router, Context& context);
+void RegisterOrderRoutes(http::Router& router, http::Context& context);
 
 // The order form's upload page and its form posts (uploads, removals).
-void RegisterUploadRoutes(http::Router& router, Context& context);
+void RegisterUploadRoutes(http::Router& router, http::Context& context);
 
-}  // namespace server::routes
+}  // namespace server::orders

@@ -188,7 +188,7 @@ std::optional<PlacedOrder> RecentSameOrder(Database& db, std::int64_t organisati
 }  // namespace
 
 std::string OrderNumber(std::int64_t id, std::int64_t createdAt) {
-  const std::time_t local = static_cast<std::time_t>(createdAt + kPlatformUtcOffset);
+  const std::time_t local = static_cast<std::time_t>(createdAt + base::kPlatformUtcOffset);
   std::tm parts{};
   gmtime_r(&local, &parts);
   char text[40];

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <map>
 
-namespace server::routes {
+namespace server::orders {
 
 namespace {
 
@@ -31,7 +31,7 @@ struct UploadForm {
   static UploadForm From(const http::Request& request) {
     UploadForm form{request.get_param_value("token"), request.get_param_value("mobile"),
                     request.get_param_value("class"), request.has_param("orgStatus")};
-    if (!orders::IsFormId(form.listClass)) {
+    if (!IsFormId(form.listClass)) {
       form.listClass = "newpic_file_div";
     }
     return form;
@@ -64,10 +64,10 @@ const std::map<std::string, std::string>& Notices() {
 
 // The signed-in user the page was opened for: the session's user, and the mobile the page names.
 std::optional<accounts::User> UploadUser(const http::Request& request, http::Response& response,
-                                         Context& context, const UploadForm& form) {
+                                         http::Context& context, const UploadForm& form) {
   http::Call call(request, response, context.sessions);
   const auto& session = call.CurrentSession();
-  if (!session || !orders::IsFormId(form.token)) {
+  if (!session || !IsFormId(form.token)) {
     return std::nullopt;
   }
   auto user = context.accounts.FindById(session->userId);
@@ -89,8 +89,8 @@ std::string SizeText(std::int64_t bytes) {
 
 // documents are the frame's own, which it may remove; handedIn, the company's documents on file
 // from earlier saves, are only shown.
-std::string PageHtml(const UploadForm& form, const std::vector<orders::Document>* documents,
-                     const std::vector<orders::Document>& handedIn, const std::string& notice) {
+std::string PageHtml(const UploadForm& form, const std::vector<Document>* documents,
+                     const std::vector<Document>& handedIn, const std::string& notice) {
   std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>上传文件</title><style>"
       "body{margin:0;font:12px 'WenQuanYi Micro Hei',sans-serif;color:#555}"
@@ -116,7 +116,7 @@ std::string PageHtml(const UploadForm& form, const std::vector<orders::Document>
   }
   for (const auto& document : handedIn) {
     const auto own = std::find_if(documents->begin(), documents->end(),
-                                  [&](const orders::Document& listed) { return listed.id == document.id; });
+                                  [&](const Document& listed) { return listed.id == document.id; });
     if (own == documents->end()) {
       html += "<li data-id=\"" + std::to_string(document.id) + "\" class=\"handed_in\"><span class=\"doc_name\">" +
               http::HtmlText(document.fileName) + "</span> (" + SizeText(document.size) + ", 已提交)</li>";
@@ -149,7 +149,7 @@ std::optional<http::MultipartPart> FilePart(const http::Request& request) {
   return http::MultipartPart{};
 }
 
-void Upload(http::Call& call, Context& context) {
+void Upload(http::Call& call, http::Context& context) {
   const auto& request = call.Request();
   auto& response = call.Response();
   const auto form = UploadForm::From(request);
@@ -167,7 +167,7 @@ void Upload(http::Call& call, Context& context) {
     Refuse(response, 400);
     return;
   }
-  if (file->content.size() > orders::kMaxDocumentBytes) {
+  if (file->content.size() > kMaxDocumentBytes) {
     Redirect(response, form, "toolarge");
     return;
   }
@@ -180,19 +180,19 @@ void Upload(http::Call& call, Context& context) {
     return;
   }
   const std::string content(file->content);
-  const auto type = orders::DocumentType(file->filename, content);
+  const auto type = DocumentType(file->filename, content);
   if (!type) {
     Redirect(response, form, "badtype");
     return;
   }
-  if (orders::ListDocuments(context.db, user->id, form.FormId()).size() >=
-      static_cast<std::size_t>(orders::kMaxDocumentsPerForm)) {
+  if (ListDocuments(context.db, user->id, form.FormId()).size() >=
+      static_cast<std::size_t>(kMaxDocumentsPerForm)) {
     Redirect(response, form, "full");
     return;
   }
   try {
-    orders::AddDocument(context.db, context.dataFolder / "documents", user->id, form.FormId(), file->filename, *type, content,
-                        context.clock());
+    AddDocument(context.db, context.dataFolder / "documents", user->id, form.FormId(), file->filename, *type, content,
+                context.clock());
     Redirect(response, form, "uploaded");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "upload failed: %s\n", error.what());
@@ -202,7 +202,7 @@ void Upload(http::Call& call, Context& context) {
 
 }  // namespace
 
-void RegisterUploadRoutes(http::Router& router, Context& context) {
+void RegisterUploadRoutes(http::Router& router, http::Context& context) {
   router.Page(kPagePath, [&context](http::Call& call) {
     const auto form = UploadForm::From(call.Request());
     call.Response().set_header("Cache-Control", "no-store");
@@ -216,9 +216,9 @@ void RegisterUploadRoutes(http::Router& router, Context& context) {
       call.Response().set_content(PageHtml(form, nullptr, {}, notice), kHtmlType);
       return;
     }
-    const auto documents = orders::ListDocuments(context.db, user->id, form.FormId());
+    const auto documents = ListDocuments(context.db, user->id, form.FormId());
     const auto handedIn =
-        form.company ? profile::HandedInDocuments(context.db, user->organisationId) : std::vector<orders::Document>{};
+        form.company ? profile::HandedInDocuments(context.db, user->organisationId) : std::vector<Document>{};
     call.Response().set_content(PageHtml(form, &documents, handedIn, notice), kHtmlType);
   });
 
@@ -244,9 +244,9 @@ void RegisterUploadRoutes(http::Router& router, Context& context) {
       Refuse(response, 400);
       return;
     }
-    orders::RemoveDocument(context.db, context.dataFolder / "documents", user->id, form.FormId(), id);
+    RemoveDocument(context.db, context.dataFolder / "documents", user->id, form.FormId(), id);
     Redirect(response, form, "removed");
   });
 }
 
-}  // namespace server::routes
+}  // namespace server::orders

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace server::routes {
+namespace server::pages {
 
 namespace {
 
@@ -23,7 +23,8 @@ std::string EventField(const nlohmann::json& event, const char* name) {
   return found->is_string() ? found->get<std::string>() : found->dump();
 }
 
-void RecordEvent(Context& context, const std::string& client, const std::string& token, const std::string& object) {
+void RecordEvent(http::Context& context, const std::string& client, const std::string& token,
+                 const std::string& object) {
   const auto event = nlohmann::json::parse(object, nullptr, false);
   if (event.is_discarded() || !event.is_object()) {
     return;
@@ -62,7 +63,7 @@ std::string ChatPage() {
 
 }  // namespace
 
-void RegisterPageRoutes(http::Router& router, Context& context) {
+void RegisterPageRoutes(http::Router& router, http::Context& context) {
   router.Page("/zs1/homepc.htm", [](http::Call& call) {
     call.Response().set_content(std::string(*EmbeddedFile("www/homepc.htm")), kHtmlType);
   });
@@ -78,4 +79,4 @@ void RegisterPageRoutes(http::Router& router, Context& context) {
   });
 }
 
-}  // namespace server::routes
+}  // namespace server::pages

@@ -18,21 +18,21 @@ nlohmann::json Refusal(const char* message) { return {{"returnCode", 0}, {"messa
 
 }  // namespace
 
-std::optional<lists::Conditions> WorldPortConditions(const http::Call& call) {
+std::optional<http::Conditions> WorldPortConditions(const http::Call& call) {
   // The list filters refuse a NUL byte as a condition, but a port keyword is only ever a search,
   // and no port's code or name holds one: it finds nothing.
   if (call.Param("search.worldPortNo").find('\0') != std::string::npos) {
     return std::nullopt;
   }
-  const lists::ListFilters filters(call, {{"worldPortNo", lists::FilterKind::Text}});
-  lists::Conditions where;
+  const http::ListFilters filters(call, {{"worldPortNo", http::FilterKind::Text}});
+  http::Conditions where;
   if (const auto keyword = filters.Text("worldPortNo")) {
-    where.Add(kPortMatch, routes::ContainsPattern(*keyword));
+    where.Add(kPortMatch, http::ContainsPattern(*keyword));
   }
   return where;
 }
 
-void RegisterPortToolRoutes(http::Router& router, routes::Context& context) {
+void RegisterPortToolRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/api/query.sct", [&context](http::Call& call) {
     const auto number = NormalisedContainerNumber(call.Param("ContainerNo"));
     if (!IsContainerNumber(number)) {
@@ -46,24 +46,24 @@ void RegisterPortToolRoutes(http::Router& router, routes::Context& context) {
     return nlohmann::json{{"returnCode", 1}, {"result", std::move(*record)}};
   });
 
-  const auto starts = std::make_shared<lists::PageStartCache>();
+  const auto starts = std::make_shared<http::PageStartCache>();
   router.Jsonp("/api/query.world.port", [&context, starts](http::Call& call) {
-    const auto paging = routes::PagingOf(call);
+    const auto paging = http::PagingOf(call);
     auto where = WorldPortConditions(call);
     if (!where) {
-      return routes::ListReply(nlohmann::json::array(), 0, paging);
+      return http::ListReply(nlohmann::json::array(), 0, paging);
     }
     // The ports are the seed's and never change, so their list has no owner and no changes.
-    const lists::ListQuery list{"FROM world_ports", std::move(*where), {"id", "id", false}, {"world_ports", 0}};
-    return lists::PagedList(context.db, *starts, paging, "id, port_code, name_cn, name_en, country_name, route_name",
-                            list, [](const store::Row& row) -> nlohmann::json {
-                              return {{"id", row.Int(0)},
-                                      {"portCode", row.Text(1)},
-                                      {"nameCn", row.Text(2)},
-                                      {"nameEn", row.Text(3)},
-                                      {"countryName", row.Text(4)},
-                                      {"routeName", row.Text(5)}};
-                            });
+    const http::ListQuery list{"FROM world_ports", std::move(*where), {"id", "id", false}, {"world_ports", 0}};
+    return http::PagedList(context.db, *starts, paging, "id, port_code, name_cn, name_en, country_name, route_name",
+                           list, [](const store::Row& row) -> nlohmann::json {
+                             return {{"id", row.Int(0)},
+                                     {"portCode", row.Text(1)},
+                                     {"nameCn", row.Text(2)},
+                                     {"nameEn", row.Text(3)},
+                                     {"countryName", row.Text(4)},
+                                     {"routeName", row.Text(5)}};
+                           });
   });
 }
 

@@ -27,18 +27,18 @@ constexpr const char* kUsage =
     "  list  the containers with their number of events, or one container's record\n";
 
 // add records a report, so it may start a data folder; list only reads one that is there.
-std::filesystem::path StoreFile(const app::Arguments& arguments, bool mayCreate) {
+std::filesystem::path StoreFile(const base::Arguments& arguments, bool mayCreate) {
   const auto data = arguments.Value("data");
-  const auto folder = data ? std::filesystem::path(*data) : app::DefaultDataFolder();
-  return mayCreate ? app::PrepareDataFolder(folder) : app::ExistingDataFolder(folder);
+  const auto folder = data ? std::filesystem::path(*data) : base::DefaultDataFolder();
+  return mayCreate ? base::PrepareDataFolder(folder) : base::ExistingDataFolder(folder);
 }
 
 void Prepare(store::Database& db) {
   store::Migrate(db);
-  store::Seed(db, SystemNow());
+  store::Seed(db, base::SystemNow());
 }
 
-int Add(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
+int Add(const base::Arguments& arguments, std::ostream& out, std::ostream& err) {
   const auto& words = arguments.Words();
   if (words.size() < 4) {
     err << "add needs a container number and at least one FIELD=VALUE\n" << kUsage;
@@ -64,7 +64,7 @@ int Add(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
   Prepare(db);
   try {
     const auto lock = db.Lock();
-    AddTerminalEvent(db, number, fields, SystemNow());
+    AddTerminalEvent(db, number, fields, base::SystemNow());
   } catch (const TerminalEventError& refused) {
     err << "event not recorded: " << refused.what() << "\n";
     return 1;
@@ -73,7 +73,7 @@ int Add(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
+int List(const base::Arguments& arguments, std::ostream& out, std::ostream& err) {
   const auto& words = arguments.Words();
   if (words.size() > 3) {
     err << kUsage;
@@ -97,7 +97,7 @@ int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) 
   out << "container\tevents\tlast event\n";
   for (const auto& container : TerminalContainers(db)) {
     out << http::ListingText(container.containerNo) << "\t" << container.events << "\t"
-        << lists::LocalTimeText(container.lastRecordedAt) << "\n";
+        << http::LocalTimeText(container.lastRecordedAt) << "\n";
   }
   return 0;
 }
@@ -106,7 +106,7 @@ int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) 
 
 int RunTerminalCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
-    const app::Arguments arguments(args, {"help"});
+    const base::Arguments arguments(args, {"help"});
     if (arguments.Has("help")) {
       out << kUsage;
       return 0;
@@ -123,8 +123,8 @@ int RunTerminalCommand(const std::vector<std::string>& args, std::ostream& out, 
     if (words.size() >= 2 && words[0] == "container" && words[1] == "list") {
       return List(arguments, out, err);
     }
-    err << (words.size() >= 2 && words[0] == "container" ? app::CommandWordsProblem("terminal container", {words.begin() + 1, words.end()}, {"add", "list"})
-                                                        : app::CommandWordsProblem("terminal", words, {"container"}))
+    err << (words.size() >= 2 && words[0] == "container" ? base::CommandWordsProblem("terminal container", {words.begin() + 1, words.end()}, {"add", "list"})
+                                                        : base::CommandWordsProblem("terminal", words, {"container"}))
         << "\n" << kUsage;
     return 2;
   } catch (const std::exception& error) {

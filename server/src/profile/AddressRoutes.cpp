@@ -18,7 +18,7 @@ struct Region {
 };
 
 // The four levels must all be given and lie inside one another.
-Region RegionOf(const http::Call& call, routes::Context& context) {
+Region RegionOf(const http::Call& call, http::Context& context) {
   constexpr std::string_view kIncomplete = "省市县区不完整";
   const auto province = OptionalId(call, "provinceid", kIncomplete);
   const auto city = OptionalId(call, "cityid", kIncomplete);
@@ -38,8 +38,8 @@ Region RegionOf(const http::Call& call, routes::Context& context) {
   return {*province, *city, *district, *location};
 }
 
-json SaveAddress(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json SaveAddress(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   const auto action = call.Param("actionType");
   if (action != "addSave" && action != "editSave") {
     throw http::RouteFailure("未知的操作");
@@ -86,9 +86,9 @@ json SaveAddress(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterAddressRoutes(http::Router& router, routes::Context& context) {
+void RegisterAddressRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/amd/tranfer.to.pinyin", [&context](http::Call& call) {
-    routes::RequireUser(call, context);
+    accounts::RequireUser(call, context);
     const auto name = Field(call, {"chsname", 50, "工厂简称", true});
     return http::Ok({{"pinyin", FactoryCode(name)}});
   });

@@ -21,9 +21,9 @@ constexpr const char* kUsage =
     "list shows each company's id, certification state (none, waiting, certified, rejected), the\n"
     "documents handed in with their files in the data folder, and its name.\n";
 
-std::filesystem::path DataFolderOf(const app::Arguments& arguments) {
+std::filesystem::path DataFolderOf(const base::Arguments& arguments) {
   const auto data = arguments.Value("data");
-  return data ? std::filesystem::path(*data) : app::DefaultDataFolder();
+  return data ? std::filesystem::path(*data) : base::DefaultDataFolder();
 }
 
 const char* StateName(const std::string& status) {
@@ -87,7 +87,7 @@ int Decide(store::Database& db, const std::string& idText, bool certify, std::os
 
 int RunCompanyCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
-    const app::Arguments arguments(args, {"help"});
+    const base::Arguments arguments(args, {"help"});
     if (arguments.Has("help")) {
       out << kUsage;
       return 0;
@@ -96,7 +96,7 @@ int RunCompanyCommand(const std::vector<std::string>& args, std::ostream& out, s
     const std::string word = words.size() == 1 ? words[0] : "";
     const bool list = word == "list";
     if (word != "list" && word != "certify" && word != "reject") {
-      err << app::CommandWordsProblem("company", words, {"list", "certify", "reject"}) << "\n" << kUsage;
+      err << base::CommandWordsProblem("company", words, {"list", "certify", "reject"}) << "\n" << kUsage;
       return 2;
     }
     const auto unknown = arguments.Unknown(list ? std::vector<std::string>{"data"} : std::vector<std::string>{"id", "data"});
@@ -105,9 +105,9 @@ int RunCompanyCommand(const std::vector<std::string>& args, std::ostream& out, s
       return 2;
     }
     const auto folder = DataFolderOf(arguments);
-    store::Database db(app::ExistingDataFolder(folder));
+    store::Database db(base::ExistingDataFolder(folder));
     store::Migrate(db);
-    store::Seed(db, SystemNow());
+    store::Seed(db, base::SystemNow());
     if (list) {
       return List(db, folder, out);
     }

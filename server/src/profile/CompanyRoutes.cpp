@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-json CertificateList(routes::Context& context, std::int64_t organisationId) {
+json CertificateList(http::Context& context, std::int64_t organisationId) {
   json list = json::array();
   for (const auto& document : HandedInDocuments(context.db, organisationId)) {
     list.push_back({{"id", document.id}, {"fileName", document.fileName}, {"size", document.size}});
@@ -19,8 +19,8 @@ json CertificateList(routes::Context& context, std::int64_t organisationId) {
 }
 
 // A company without a name has never been described by its users: the page shows an empty form.
-json OwnerInfo(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json OwnerInfo(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   json result = {{"orgCertificateList", CertificateList(context, user.organisationId)}};
   const auto lock = context.db.Lock();
   auto row = context.db.Prepare(
@@ -35,7 +35,7 @@ json OwnerInfo(http::Call& call, routes::Context& context) {
   return http::Ok(std::move(result));
 }
 
-std::int64_t DocumentsOnFile(routes::Context& context, std::int64_t organisationId, std::int64_t userId,
+std::int64_t DocumentsOnFile(http::Context& context, std::int64_t organisationId, std::int64_t userId,
                              const std::string& filing) {
   auto count = context.db.Prepare(
       "SELECT (SELECT COUNT(*) FROM organisation_documents WHERE organisation_id = ?1) + "
@@ -53,8 +53,8 @@ std::string CompanyFiling(const std::string& token) {
 
 // The licence the company save requires: documents already handed in for the company, or
 // uploaded through the company's upload frame under the page's token and not yet handed in.
-json LicenceCheck(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json LicenceCheck(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   const auto filing = CompanyFiling(call.Param("token"));
   const auto lock = context.db.Lock();
   return http::Ok({{"count", DocumentsOnFile(context, user.organisationId, user.id, filing)}});
@@ -67,8 +67,8 @@ bool IsWholeNumber(const std::string& text) {
 // Saves the company's data, hands in the documents uploaded under the token and asks for the
 // review: a company not yet certified waits for the operator ('0'); a certified one stays
 // certified and keeps its name.
-json SaveCompany(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json SaveCompany(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   const auto orgId = OptionalId(call, "vo.orgId", "公司不存在");
   if (orgId && *orgId != user.organisationId) {
     throw http::RouteFailure("公司不存在");
@@ -121,7 +121,7 @@ json SaveCompany(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterCompanyRoutes(http::Router& router, routes::Context& context) {
+void RegisterCompanyRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/api/get.owner.info", [&context](http::Call& call) { return OwnerInfo(call, context); });
   router.Jsonp("/api/check.owner.licence", [&context](http::Call& call) { return LicenceCheck(call, context); });
   router.Jsonp("/restful/regservice/step34", [&context](http::Call& call) { return SaveCompany(call, context); });

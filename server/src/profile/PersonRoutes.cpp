@@ -9,8 +9,8 @@ namespace {
 
 using nlohmann::json;
 
-json UserInfo(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json UserInfo(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   const auto lock = context.db.Lock();
   auto row = context.db.Prepare("SELECT mobile, name, eng_name, office_phone, qq, email FROM users WHERE id = ?1");
   row.BindAll(user.id);
@@ -24,8 +24,8 @@ json UserInfo(http::Call& call, routes::Context& context) {
 }
 
 // The page also sends the login id; the session alone says whose data this is.
-json SaveUserInfo(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json SaveUserInfo(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   const auto name = Field(call, {"username", 50, "用户名", true});
   const auto engName = Field(call, {"engName", 20, "英文姓名"});
   const auto officePhone = Field(call, {"officephone", 50, "固定电话", true});
@@ -41,7 +41,7 @@ json SaveUserInfo(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterPersonRoutes(http::Router& router, routes::Context& context) {
+void RegisterPersonRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/api/get.user.info", [&context](http::Call& call) { return UserInfo(call, context); });
   router.Jsonp("/aperm/vendor/filldetail/683O2733625.chs",
                [&context](http::Call& call) { return SaveUserInfo(call, context); });

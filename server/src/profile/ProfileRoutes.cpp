@@ -2,7 +2,7 @@
 
 namespace server::profile {
 
-void RegisterProfileRoutes(http::Router& router, routes::Context& context) {
+void RegisterProfileRoutes(http::Router& router, http::Context& context) {
   RegisterAddressRoutes(router, context);
   RegisterPersonRoutes(router, context);
   RegisterCompanyRoutes(router, context);

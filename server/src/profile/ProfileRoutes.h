@@ -6,11 +6,11 @@
 namespace server::profile {
 
 // The account centre's own data: usual addresses, personal and company data, workmates.
-void RegisterProfileRoutes(http::Router& router, routes::Context& context);
+void RegisterProfileRoutes(http::Router& router, http::Context& context);
 
-void RegisterAddressRoutes(http::Router& router, routes::Context& context);
-void RegisterPersonRoutes(http::Router& router, routes::Context& context);
-void RegisterCompanyRoutes(http::Router& router, routes::Context& context);
-void RegisterWorkmateRoutes(http::Router& router, routes::Context& context);
+void RegisterAddressRoutes(http::Router& router, http::Context& context);
+void RegisterPersonRoutes(http::Router& router, http::Context& context);
+void RegisterCompanyRoutes(http::Router& router, http::Context& context);
+void RegisterWorkmateRoutes(http::Router& router, http::Context& context);
 
 }  // namespace server::profile

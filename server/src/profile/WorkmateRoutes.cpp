@@ -25,15 +25,15 @@ constexpr std::int64_t kDay = 24 * 60 * 60;
 constexpr std::int64_t kWorkmatesPerCompanyPerDay = 10;
 constexpr std::int64_t kWorkmatesPerDay = 500;
 
-accounts::User RequireAdministrator(http::Call& call, routes::Context& context) {
-  auto user = routes::RequireUser(call, context);
+accounts::User RequireAdministrator(http::Call& call, http::Context& context) {
+  auto user = accounts::RequireUser(call, context);
   if (std::find(user.roleIds.begin(), user.roleIds.end(), kAdministrator) == user.roleIds.end()) {
     throw http::RouteFailure("没有权限");
   }
   return user;
 }
 
-std::int64_t RoleOf(const http::Call& call, routes::Context& context) {
+std::int64_t RoleOf(const http::Call& call, http::Context& context) {
   const auto role = OptionalId(call, "roleId", "角色不存在");
   if (!role) {
     throw http::RouteFailure("角色不为空");
@@ -48,7 +48,7 @@ std::int64_t RoleOf(const http::Call& call, routes::Context& context) {
 }
 
 // A workmate of the administrator's own company; any other id reads as unknown.
-std::int64_t WorkmateOf(const http::Call& call, routes::Context& context, const accounts::User& administrator) {
+std::int64_t WorkmateOf(const http::Call& call, http::Context& context, const accounts::User& administrator) {
   const auto id = OptionalId(call, "userId", "用户不存在");
   if (!id) {
     throw http::RouteFailure("用户不存在");
@@ -65,7 +65,7 @@ std::int64_t WorkmateOf(const http::Call& call, routes::Context& context, const 
 // Workmates are added, and their messages sent, within a day's allowance for the company and
 // for all companies together: the users that joined a company someone else had made in the
 // last day count. The caller holds the store's lock.
-void RequireMessageAllowance(routes::Context& context, std::int64_t organisationId) {
+void RequireMessageAllowance(http::Context& context, std::int64_t organisationId) {
   const auto since = context.clock() - kDay;
   constexpr const char* kJoined =
       "SELECT COUNT(*) FROM users u WHERE u.created_at > ?1 AND (?2 = 0 OR u.organisation_id = ?2) AND "
@@ -96,7 +96,7 @@ std::string DefaultPassword() {
   return password;
 }
 
-json AddWorkmate(http::Call& call, routes::Context& context) {
+json AddWorkmate(http::Call& call, http::Context& context) {
   const auto administrator = RequireAdministrator(call, context);
   const auto name = Field(call, {"username", 20, "姓名", true});
   const auto mobile = Field(call, {"mobile", 11, "手机号", true});
@@ -148,7 +148,7 @@ json AddWorkmate(http::Call& call, routes::Context& context) {
 
 // The page sends the old role ids too; the store's are the ones that count. A company keeps at
 // least one active administrator, since only an administrator can give the role.
-json SetUserRole(http::Call& call, routes::Context& context) {
+json SetUserRole(http::Call& call, http::Context& context) {
   const auto administrator = RequireAdministrator(call, context);
   const auto workmate = WorkmateOf(call, context, administrator);
   const auto role = RoleOf(call, context);
@@ -172,7 +172,7 @@ json SetUserRole(http::Call& call, routes::Context& context) {
 }
 
 // A stopped account can no longer sign in, and whatever it is signed in with ends now.
-json StopUser(http::Call& call, routes::Context& context) {
+json StopUser(http::Call& call, http::Context& context) {
   const auto administrator = RequireAdministrator(call, context);
   const auto workmate = WorkmateOf(call, context, administrator);
   if (workmate == administrator.id) {
@@ -190,9 +190,9 @@ json StopUser(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterWorkmateRoutes(http::Router& router, routes::Context& context) {
+void RegisterWorkmateRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/api/get.role.list", [&context](http::Call& call) {
-    routes::RequireUser(call, context);
+    accounts::RequireUser(call, context);
     const auto lock = context.db.Lock();
     auto rows = context.db.Prepare("SELECT id, name FROM roles ORDER BY id");
     json roles = json::array();

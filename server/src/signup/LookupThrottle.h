@@ -24,7 +24,7 @@ class LookupThrottle {
   static constexpr std::int64_t kWindowSeconds = 15 * 60;
   static constexpr std::size_t kMaxKept = 100'000;
 
-  explicit LookupThrottle(Clock clock) : m_clock(std::move(clock)) {}
+  explicit LookupThrottle(base::Clock clock) : m_clock(std::move(clock)) {}
 
   // Counts a lookup of the number from the address; false when either has had its share.
   bool Admit(std::string_view mobile, std::string_view address);
@@ -39,7 +39,7 @@ class LookupThrottle {
   // The key's count within its window, made when there is room; null when there is none.
   Count* Current(Counts& counts, const std::string& key, std::int64_t now);
 
-  Clock m_clock;
+  base::Clock m_clock;
   std::mutex m_mutex;
   Counts m_addresses;
   Counts m_mobiles;

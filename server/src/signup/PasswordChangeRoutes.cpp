@@ -11,7 +11,7 @@ namespace {
 // The three passwords come encrypted like the sign-in's. The old one is a guess like any
 // sign-in's, so it counts against the same brake.
 nlohmann::json ChangePassword(http::Call& call, Signup& signup) {
-  const auto user = routes::RequireUser(call, signup.context);
+  const auto user = accounts::RequireUser(call, signup.context);
   auto& keys = signup.context.keys;
   const auto old = keys.Decrypt(call.Param("oldPassword"));
   const auto fresh = keys.Decrypt(call.Param("newPassword"));

@@ -18,7 +18,7 @@ class RecoveryTickets {
   static constexpr std::int64_t kLifetimeSeconds = 10 * 60;
   static constexpr int kMaxLivePerUser = 3;
 
-  RecoveryTickets(store::Database& db, Clock clock) : m_db(db), m_clock(std::move(clock)) {}
+  RecoveryTickets(store::Database& db, base::Clock clock) : m_db(db), m_clock(std::move(clock)) {}
 
   std::string Issue(std::int64_t userId);
   // True when the ticket is the user's, unspent and within its lifetime.
@@ -30,7 +30,7 @@ class RecoveryTickets {
 
  private:
   store::Database& m_db;
-  Clock m_clock;
+  base::Clock m_clock;
 };
 
 }  // namespace server::signup

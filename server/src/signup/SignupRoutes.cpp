@@ -12,7 +12,7 @@ accounts::KeptSignIn CallersSignIn(http::Call& call) {
   return {http::Sessions::IdFromCookieHeader(cookies), http::CookieValue(cookies, accounts::DeviceSignIn::kCookieName)};
 }
 
-void RegisterSignupRoutes(http::Router& router, routes::Context& context) {
+void RegisterSignupRoutes(http::Router& router, http::Context& context) {
   const auto signup = std::make_shared<Signup>(context);
   RegisterCodeRoutes(router, signup);
   RegisterRegistrationRoutes(router, signup);

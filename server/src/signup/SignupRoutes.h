@@ -12,18 +12,18 @@ namespace server::signup {
 
 // Getting in without an account or without its password: codes by text message, registration,
 // password recovery, and the signed-in user's password change.
-void RegisterSignupRoutes(http::Router& router, routes::Context& context);
+void RegisterSignupRoutes(http::Router& router, http::Context& context);
 
 // What the routes of this area share.
 struct Signup {
-  explicit Signup(routes::Context& context)
+  explicit Signup(http::Context& context)
       : context(context),
         codes(context.db, context.sms, context.clock),
         tickets(context.db, context.clock),
         throttle(context.db, context.clock),
         lookups(context.clock) {}
 
-  routes::Context& context;
+  http::Context& context;
   sms::SmsCodes codes;
   RecoveryTickets tickets;
   accounts::SignInThrottle throttle;

@@ -24,7 +24,7 @@ class OutboxSender : public SmsSender {
  public:
   static constexpr std::int64_t kKeepSeconds = 10 * 60;
 
-  OutboxSender(store::Database& db, Clock clock) : m_db(db), m_clock(std::move(clock)) {}
+  OutboxSender(store::Database& db, base::Clock clock) : m_db(db), m_clock(std::move(clock)) {}
 
   void Send(std::string_view mobile, std::string_view text) override;
 
@@ -33,7 +33,7 @@ class OutboxSender : public SmsSender {
 
  private:
   store::Database& m_db;
-  Clock m_clock;
+  base::Clock m_clock;
 };
 
 }  // namespace server::sms

@@ -31,7 +31,7 @@ class SmsCodes {
   static constexpr int kDailyPerMobile = 10;
   static constexpr int kDailyPerAddress = 30;
 
-  SmsCodes(store::Database& db, SmsSender& sender, Clock clock)
+  SmsCodes(store::Database& db, SmsSender& sender, base::Clock clock)
       : m_db(db), m_sender(sender), m_clock(std::move(clock)) {}
 
   // Makes a code for the purpose and sends it to the mobile number, unless a limit says no.
@@ -49,7 +49,7 @@ class SmsCodes {
 
   store::Database& m_db;
   SmsSender& m_sender;
-  Clock m_clock;
+  base::Clock m_clock;
 };
 
 }  // namespace server::sms

@@ -27,16 +27,16 @@ std::string UtcTime(std::int64_t seconds) {
   return text;
 }
 
-int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
+int List(const base::Arguments& arguments, std::ostream& out, std::ostream& err) {
   const auto unknown = arguments.Unknown({"mobile", "data"});
   if (!unknown.empty()) {
     err << "unknown option --" << unknown.front() << "\n" << kUsage;
     return 2;
   }
   const auto data = arguments.Value("data");
-  store::Database db(app::ExistingDataFolder(data ? std::filesystem::path(*data) : app::DefaultDataFolder()));
+  store::Database db(base::ExistingDataFolder(data ? std::filesystem::path(*data) : base::DefaultDataFolder()));
   store::Migrate(db);
-  OutboxSender outbox(db, SystemNow);
+  OutboxSender outbox(db, base::SystemNow);
   out << "time\tmobile\ttext\n";
   for (const auto& message : outbox.List(arguments.Value("mobile"))) {
     out << UtcTime(message.sentAt) << "\t" << http::ListingText(message.mobile) << "\t"
@@ -49,7 +49,7 @@ int List(const app::Arguments& arguments, std::ostream& out, std::ostream& err) 
 
 int RunSmsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
-    const app::Arguments arguments(args, {"help"});
+    const base::Arguments arguments(args, {"help"});
     if (arguments.Has("help")) {
       out << kUsage;
       return 0;
@@ -57,7 +57,7 @@ int RunSmsCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (arguments.Words().size() == 1 && arguments.Words()[0] == "list") {
       return List(arguments, out, err);
     }
-    err << app::CommandWordsProblem("sms", arguments.Words(), {"list"}) << "\n" << kUsage;
+    err << base::CommandWordsProblem("sms", arguments.Words(), {"list"}) << "\n" << kUsage;
     return 2;
   } catch (const std::exception& error) {
     err << "platform-server sms: " << error.what() << "\n";

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace server::routes {
+namespace server::updates {
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string ContentTypeOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-void RegisterUpdateRoutes(http::Router& router, Context& context) {
+void RegisterUpdateRoutes(http::Router& router, http::Context& context) {
   router.Page(R"(/update/([^/]+))", [&context](http::Call& call) {
     const std::string name = call.Request().matches[1];
     const auto folder = context.dataFolder / "update";
@@ -56,4 +56,4 @@ void RegisterUpdateRoutes(http::Router& router, Context& context) {
   }, http::Work::kBlocking);
 }
 
-}  // namespace server::routes
+}  // namespace server::updates

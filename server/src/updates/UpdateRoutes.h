@@ -3,9 +3,9 @@
 #include "http/Context.h"
 #include "http/Jsonp.h"
 
-namespace server::routes {
+namespace server::updates {
 
 // The update files: the version file and the files it lists.
-void RegisterUpdateRoutes(http::Router& router, Context& context);
+void RegisterUpdateRoutes(http::Router& router, http::Context& context);
 
-}  // namespace server::routes
+}  // namespace server::updates

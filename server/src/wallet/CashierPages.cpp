@@ -39,11 +39,11 @@ void Answer(http::Call& call, const std::string& title, const std::string& body)
 }
 
 // The trade of the signed-in user's company, paid through this cashier; none otherwise.
-std::optional<Trade> OwnTrade(http::Call& call, routes::Context& context, const std::string& tradeNo,
+std::optional<Trade> OwnTrade(http::Call& call, http::Context& context, const std::string& tradeNo,
                               const Cashier& cashier) {
   std::int64_t organisationId = 0;
   try {
-    organisationId = routes::RequireUser(call, context).organisationId;
+    organisationId = accounts::RequireUser(call, context).organisationId;
   } catch (const http::RouteFailure&) {
     return std::nullopt;
   }
@@ -61,7 +61,7 @@ std::string TradeTable(const Trade& trade) {
          "</td></tr></table>";
 }
 
-void ShowCashier(http::Call& call, routes::Context& context, const Cashier& cashier) {
+void ShowCashier(http::Call& call, http::Context& context, const Cashier& cashier) {
   const auto trade = OwnTrade(call, context, call.Param("WIDout_trade_no"), cashier);
   if (!trade) {
     Answer(call, cashier.title, "<p>交易不存在或您无权查看</p>");
@@ -82,7 +82,7 @@ void ShowCashier(http::Call& call, routes::Context& context, const Cashier& cash
   Answer(call, cashier.title, body);
 }
 
-void Pay(http::Call& call, routes::Context& context) {
+void Pay(http::Call& call, http::Context& context) {
   http::Params form;
   http::ParseQuery(call.Request().body, form);
   const auto field = [&form](const char* name) {
@@ -109,7 +109,7 @@ void Pay(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterCashierPages(http::Router& router, routes::Context& context) {
+void RegisterCashierPages(http::Router& router, http::Context& context) {
   for (const auto* cashier : {&kAlipay, &kWeChatPay}) {
     router.Page(cashier->path, [&context, cashier](http::Call& call) { ShowCashier(call, context, *cashier); });
   }

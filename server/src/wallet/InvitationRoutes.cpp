@@ -18,8 +18,8 @@ constexpr Fen kRedPacket = 2000;
 
 // One packet per certified company among the user's invitees, dated by its first invitation; a
 // workmate of the user's own company earns nothing.
-json RedPackets(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json RedPackets(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   const auto lock = context.db.Lock();
   auto packets = context.db.Prepare(
       "SELECT u.organisation_id, MIN(i.created_at) AS invited_at FROM invitations i "
@@ -32,7 +32,7 @@ json RedPackets(http::Call& call, routes::Context& context) {
   while (packets.Step()) {
     balance += kRedPacket;
     rows.push_back({{"id", packets.Int(0)},
-                    {"createDate", lists::LocalTimeText(packets.Int(1))},
+                    {"createDate", http::LocalTimeText(packets.Int(1))},
                     {"incomings", YuanText(kRedPacket)},
                     {"outgoings", ""},
                     {"balance", YuanText(balance)}});
@@ -43,7 +43,7 @@ json RedPackets(http::Call& call, routes::Context& context) {
 }
 
 // The client program of the update folder, as a file to save.
-void ClientDownload(http::Call& call, routes::Context& context) {
+void ClientDownload(http::Call& call, http::Context& context) {
   const auto content = http::ReplyFile::Open(context.dataFolder / "update" / "drayko.exe");
   if (!content) {
     call.Response().status = 404;
@@ -55,7 +55,7 @@ void ClientDownload(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterInvitationRoutes(http::Router& router, routes::Context& context) {
+void RegisterInvitationRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/api/get.redpacket.list", [&context](http::Call& call) { return RedPackets(call, context); });
   router.Page("/api/download.drayko.exe", [&context](http::Call& call) { ClientDownload(call, context); });
 }

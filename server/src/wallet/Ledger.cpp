@@ -95,7 +95,7 @@ Fen CreditCompany(store::Database& db, const std::string& companyName, Fen amoun
 }
 
 std::string WorkNumber(const char* prefix, std::int64_t id, std::int64_t createdAt) {
-  const std::time_t local = static_cast<std::time_t>(createdAt + kPlatformUtcOffset);
+  const std::time_t local = static_cast<std::time_t>(createdAt + base::kPlatformUtcOffset);
   std::tm parts{};
   gmtime_r(&local, &parts);
   char text[48];

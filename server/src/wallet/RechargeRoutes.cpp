@@ -11,8 +11,8 @@ namespace {
 
 using nlohmann::json;
 
-json SaveOnlineRecharge(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json SaveOnlineRecharge(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   const auto fillType = call.Param("vo.fillType");
   if (fillType != "2" && fillType != "4") {
     throw http::RouteFailure("充值方式不正确");
@@ -28,16 +28,16 @@ json SaveOnlineRecharge(http::Call& call, routes::Context& context) {
   return http::Ok({{"id", trade.id}, {"WIDout_trade_no", trade.tradeNo}});
 }
 
-json QueryPayment(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json QueryPayment(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   if (!IsPaidFor(context.db, call.Param("out_trade_no"), user.organisationId)) {
     throw http::RouteFailure("未支付");
   }
   return http::Ok(true);
 }
 
-json RegisterBankTransfer(http::Call& call, routes::Context& context) {
-  const auto user = routes::RequireUser(call, context);
+json RegisterBankTransfer(http::Call& call, http::Context& context) {
+  const auto user = accounts::RequireUser(call, context);
   if (call.Param("b") != "addSave" || call.Param("vo.fillType") != "0") {
     throw http::RouteFailure("未知的请求");
   }
@@ -54,7 +54,7 @@ json RegisterBankTransfer(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterRechargeRoutes(http::Router& router, routes::Context& context) {
+void RegisterRechargeRoutes(http::Router& router, http::Context& context) {
   router.Jsonp("/amd/save.wallet.detail.alipay.weixin",
                [&context](http::Call& call) { return SaveOnlineRecharge(call, context); });
   router.Jsonp("/amd/query.weixin.alipay", [&context](http::Call& call) { return QueryPayment(call, context); });

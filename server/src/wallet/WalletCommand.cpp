@@ -31,11 +31,11 @@ constexpr const char* kPaymentUsage =
 
 // Opens the data folder's store, brought up to date.
 struct Store {
-  explicit Store(const app::Arguments& arguments)
-      : db(app::ExistingDataFolder(arguments.Value("data") ? std::filesystem::path(*arguments.Value("data"))
-                                                          : app::DefaultDataFolder())) {
+  explicit Store(const base::Arguments& arguments)
+      : db(base::ExistingDataFolder(arguments.Value("data") ? std::filesystem::path(*arguments.Value("data"))
+                                                           : base::DefaultDataFolder())) {
     store::Migrate(db);
-    store::Seed(db, SystemNow());
+    store::Seed(db, base::SystemNow());
   }
   store::Database db;
 };
@@ -60,7 +60,7 @@ std::optional<std::int64_t> IdOf(const std::string& text) {
   return id;
 }
 
-int Credit(const app::Arguments& arguments, std::ostream& out, std::ostream& err) {
+int Credit(const base::Arguments& arguments, std::ostream& out, std::ostream& err) {
   if (!arguments.Value("company") || !arguments.Value("amount")) {
     err << "--company and --amount are required\n" << kWalletUsage;
     return 2;
@@ -77,13 +77,13 @@ int Credit(const app::Arguments& arguments, std::ostream& out, std::ostream& err
   Store store(arguments);
   const auto company = *arguments.Value("company");
   const Fen balance =
-      CreditCompany(store.db, company, *amount, arguments.Value("note").value_or("平台充值"), SystemNow());
+      CreditCompany(store.db, company, *amount, arguments.Value("note").value_or("平台充值"), base::SystemNow());
   out << "credited " << YuanText(*amount) << " to " << http::ListingText(company) << ", balance " << YuanText(balance)
       << "\n";
   return 0;
 }
 
-int Transfers(const app::Arguments& arguments, std::ostream& out) {
+int Transfers(const base::Arguments& arguments, std::ostream& out) {
   Store store(arguments);
   out << "id\tnumber\tcompany\tmobile\tamount\taccount\tbank\tholder\ttelephone\tstatus\n";
   for (const auto& transfer : ListTransfers(store.db)) {
@@ -96,7 +96,7 @@ int Transfers(const app::Arguments& arguments, std::ostream& out) {
   return 0;
 }
 
-int Decide(const app::Arguments& arguments, bool approve, std::ostream& out, std::ostream& err) {
+int Decide(const base::Arguments& arguments, bool approve, std::ostream& out, std::ostream& err) {
   const auto id = IdOf(arguments.Words()[1]);
   if (!id) {
     err << "the transfer id is a positive whole number\n" << kWalletUsage;
@@ -104,9 +104,10 @@ int Decide(const app::Arguments& arguments, bool approve, std::ostream& out, std
   }
   Store store(arguments);
   if (approve) {
-    out << "approved transfer " << *id << ", balance " << YuanText(ApproveTransfer(store.db, *id, SystemNow())) << "\n";
+    out << "approved transfer " << *id << ", balance "
+        << YuanText(ApproveTransfer(store.db, *id, base::SystemNow())) << "\n";
   } else {
-    RejectTransfer(store.db, *id, SystemNow());
+    RejectTransfer(store.db, *id, base::SystemNow());
     out << "rejected transfer " << *id << "\n";
   }
   return 0;
@@ -114,9 +115,9 @@ int Decide(const app::Arguments& arguments, bool approve, std::ostream& out, std
 
 // Runs a command with the shared option checks; WalletError ends it with exit code 1.
 int Run(const std::vector<std::string>& args, const char* usage, const std::vector<std::string>& options,
-        const std::function<int(const app::Arguments&)>& command, std::ostream& out, std::ostream& err) {
+        const std::function<int(const base::Arguments&)>& command, std::ostream& out, std::ostream& err) {
   try {
-    const app::Arguments arguments(args, {"help"});
+    const base::Arguments arguments(args, {"help"});
     if (arguments.Has("help")) {
       out << usage;
       return 0;
@@ -141,7 +142,7 @@ int Run(const std::vector<std::string>& args, const char* usage, const std::vect
 int RunWalletCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return Run(
       args, kWalletUsage, {"company", "amount", "note", "data", "help"},
-      [&](const app::Arguments& arguments) {
+      [&](const base::Arguments& arguments) {
         const auto& words = arguments.Words();
         if (words.size() == 1 && words[0] == "credit") {
           return Credit(arguments, out, err);
@@ -152,7 +153,7 @@ int RunWalletCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (words.size() == 2 && (words[0] == "approve" || words[0] == "reject")) {
           return Decide(arguments, words[0] == "approve", out, err);
         }
-        err << app::CommandWordsProblem("wallet", words, {"credit", "transfers", "approve", "reject"}) << "\n"
+        err << base::CommandWordsProblem("wallet", words, {"credit", "transfers", "approve", "reject"}) << "\n"
             << kWalletUsage;
         return 2;
       },
@@ -162,14 +163,14 @@ int RunWalletCommand(const std::vector<std::string>& args, std::ostream& out, st
 int RunPaymentCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return Run(
       args, kPaymentUsage, {"data", "help"},
-      [&](const app::Arguments& arguments) {
+      [&](const base::Arguments& arguments) {
         const auto& words = arguments.Words();
         if (words.size() != 2 || words[0] != "confirm") {
-          err << app::CommandWordsProblem("payment", words, {"confirm"}) << "\n" << kPaymentUsage;
+          err << base::CommandWordsProblem("payment", words, {"confirm"}) << "\n" << kPaymentUsage;
           return 2;
         }
         Store store(arguments);
-        const bool credited = ConfirmTrade(store.db, words[1], SystemNow());
+        const bool credited = ConfirmTrade(store.db, words[1], base::SystemNow());
         out << (credited ? "trade " + words[1] + " paid, wallet credited\n"
                          : "trade " + words[1] + " was already paid; nothing credited again\n");
         return 0;

@@ -13,11 +13,11 @@ constexpr std::int64_t kMaxExportRows = 50000;
 
 double Yuan(Fen fen) { return static_cast<double>(fen) / 100.0; }
 
-void ExportWallet(http::Call& call, routes::Context& context) {
+void ExportWallet(http::Call& call, http::Context& context) {
   std::int64_t organisationId = 0;
-  std::optional<lists::Conditions> where;
+  std::optional<http::Conditions> where;
   try {
-    organisationId = routes::RequireUser(call, context).organisationId;
+    organisationId = accounts::RequireUser(call, context).organisationId;
     where = WalletEntryConditions(call, organisationId);
   } catch (const http::RouteFailure& refused) {
     call.Response().status = 403;
@@ -33,7 +33,7 @@ void ExportWallet(http::Call& call, routes::Context& context) {
     where->BindTo(rows);
     while (rows.Step()) {
       const Fen amount = rows.Int(4);
-      table.rows.push_back({static_cast<double>(table.rows.size() + 1), lists::LocalTimeText(rows.Int(0)), rows.Text(1),
+      table.rows.push_back({static_cast<double>(table.rows.size() + 1), http::LocalTimeText(rows.Int(0)), rows.Text(1),
                             std::string(BargainTypeName(rows.Int(2))), rows.Text(3),
                             amount > 0 ? sheets::Cell(Yuan(amount)) : sheets::Cell(std::string()),
                             amount < 0 ? sheets::Cell(Yuan(-amount)) : sheets::Cell(std::string()), Yuan(rows.Int(5))});
@@ -46,7 +46,7 @@ void ExportWallet(http::Call& call, routes::Context& context) {
 
 }  // namespace
 
-void RegisterWalletExport(http::Router& router, routes::Context& context) {
+void RegisterWalletExport(http::Router& router, http::Context& context) {
   router.Page("/amd/get.walletlist.xls", [&context](http::Call& call) { ExportWallet(call, context); }, http::Work::kBlocking);
 }
 

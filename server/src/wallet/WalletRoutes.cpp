@@ -2,7 +2,7 @@
 
 namespace server::wallet {
 
-void RegisterWalletRoutes(http::Router& router, routes::Context& context) {
+void RegisterWalletRoutes(http::Router& router, http::Context& context) {
   RegisterWalletListRoutes(router, context);
   RegisterRechargeRoutes(router, context);
   RegisterCashierPages(router, context);

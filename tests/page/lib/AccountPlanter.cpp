@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     user.name = argv[3];
     user.companyName = argv[4];
     std::getline(std::cin, user.password);
-    server::store::Database db(server::app::ExistingDataFolder(argv[1]));
-    server::accounts::Accounts(db).Add(user, server::SystemNow());
+    server::store::Database db(server::base::ExistingDataFolder(argv[1]));
+    server::accounts::Accounts(db).Add(user, server::base::SystemNow());
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "account_planter: " << error.what() << "\n";

@@ -66,7 +66,7 @@ class OrderAmountMigration : public ::testing::Test {
 
   // The fee cells and the total of each statement row that is filled, newest order first.
   std::vector<std::vector<double>> StatementFigures() {
-    server::lists::Conditions all;
+    server::http::Conditions all;
     all.Add("o.id > ?", std::int64_t{0});
     std::vector<std::vector<double>> figures;
     for (const auto& row : server::orderlife::StatementTable(*m_db, all, 10).rows) {

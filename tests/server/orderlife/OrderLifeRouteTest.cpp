@@ -310,7 +310,7 @@ TEST_F(OrderLifeRoutes, StatementExportsRunOneAtATimePerCompanyAndTwoInAll) {
 TEST_F(OrderLifeRoutes, AStatementHoldsAtMostItsRowCapNewestFirst) {
   const auto second = PlaceMonthlyOrder(m_server, m_cookie, "SO0012");
   const auto third = PlaceMonthlyOrder(m_server, m_cookie, "SO0013");
-  server::lists::Conditions all;
+  server::http::Conditions all;
   all.Add("o.id > ?", std::int64_t{0});
   const auto capped = server::orderlife::StatementTable(m_server.Db(), all, 2);
   ASSERT_EQ(capped.rows.size(), 2u);

@@ -79,7 +79,7 @@ TEST(OperatorBesideServerTest, CommandsOpenTheStoreWhileTheServerServes) {
     // Closed again before the run, so that the server's connection is the only one it leaves open.
     server::store::Database db(data / "platform.db");
     const auto userId = server::accounts::Accounts(db).FindByMobile(kMobile)->id;
-    cookie = "drayko_session=" + server::http::Sessions(db, server::SystemNow).Open(userId);
+    cookie = "drayko_session=" + server::http::Sessions(db, server::base::SystemNow).Open(userId);
   }
   // As SQLite set them when the server opened the store, before any request.
   const auto shm = data / "platform.db-shm";

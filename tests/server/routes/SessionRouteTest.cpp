@@ -70,7 +70,7 @@ TEST_F(SessionRouteTest, WithoutCookieThereIsNoSession) {
 }
 
 TEST_F(SessionRouteTest, LiveSessionReportsTheUser) {
-  const auto id = OpenSession(server::SystemNow());
+  const auto id = OpenSession(server::base::SystemNow());
   EXPECT_GE(id.size(), 32u);  // at least 128 bits in hex
   const auto reply = SessionReply("other=1; drayko_session=" + id + "; theme=blue");
   ASSERT_TRUE(reply);
@@ -95,7 +95,7 @@ TEST_F(SessionRouteTest, LiveSessionReportsTheUser) {
 TEST_F(SessionRouteTest, UnknownOrMalformedCookieIsNoSession) {
   const std::string fake(64, 'a');
   const std::vector<std::string> cookies{"drayko_session=" + fake, "drayko_session=", "drayko_session=xyz'--",
-                                        "drayko_session_x=" + OpenSession(server::SystemNow())};
+                                        "drayko_session_x=" + OpenSession(server::base::SystemNow())};
   for (const auto& cookie : cookies) {
     const auto reply = SessionReply(cookie);
     ASSERT_TRUE(reply);
@@ -105,29 +105,29 @@ TEST_F(SessionRouteTest, UnknownOrMalformedCookieIsNoSession) {
 
 TEST_F(SessionRouteTest, ExpiredSessionIsRefusedAndForgotten) {
   const auto lifetime = server::http::Sessions::kLifetime;
-  const auto id = OpenSession(server::SystemNow() - lifetime - 60);
+  const auto id = OpenSession(server::base::SystemNow() - lifetime - 60);
   const auto reply = SessionReply("drayko_session=" + id);
   ASSERT_TRUE(reply);
   EXPECT_EQ(ParseJsonp(reply->body).value.at("returnCode"), 0);
   // The server dropped the expired row: the same id stays refused.
   auto count = s_db->Prepare("SELECT COUNT(*) FROM sessions WHERE expires_at <= ?1");
-  count.BindAll(server::SystemNow());
+  count.BindAll(server::base::SystemNow());
   ASSERT_TRUE(count.Step());
   EXPECT_EQ(count.Int(0), 0);
 }
 
 TEST_F(SessionRouteTest, SessionNearItsEndIsExtendedByUse) {
   const auto lifetime = server::http::Sessions::kLifetime;
-  const auto id = OpenSession(server::SystemNow() - lifetime + 120);
+  const auto id = OpenSession(server::base::SystemNow() - lifetime + 120);
   ASSERT_EQ(ParseJsonp(SessionReply("drayko_session=" + id)->body).value.at("returnCode"), 1);
   auto expiry = s_db->Prepare("SELECT MAX(expires_at) FROM sessions");
   ASSERT_TRUE(expiry.Step());
-  EXPECT_GE(expiry.Int(0), server::SystemNow() + lifetime - 60);
+  EXPECT_GE(expiry.Int(0), server::base::SystemNow() + lifetime - 60);
 }
 
 TEST_F(SessionRouteTest, RenewalWaitsForAnotherProcessWritingAndSucceeds) {
   const auto lifetime = server::http::Sessions::kLifetime;
-  const auto id = OpenSession(server::SystemNow() - 120);
+  const auto id = OpenSession(server::base::SystemNow() - 120);
   int returnCode = -1;
   {
     // This process holds the store's write lock for two seconds while the renewing request comes.
@@ -143,7 +143,7 @@ TEST_F(SessionRouteTest, RenewalWaitsForAnotherProcessWritingAndSucceeds) {
   EXPECT_EQ(returnCode, 1);
   auto expiry = s_db->Prepare("SELECT MIN(expires_at) FROM sessions");
   ASSERT_TRUE(expiry.Step());
-  EXPECT_GE(expiry.Int(0), server::SystemNow() + lifetime - 60);
+  EXPECT_GE(expiry.Int(0), server::base::SystemNow() + lifetime - 60);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(SmsCommandTest, ListsAllMessagesOrThoseOfOneNumberOldestFirst) {
   servertest::TempFolder folder;
   const auto data = folder.Path() / "data";
   {
-    server::store::Database db(server::app::PrepareDataFolder(data));
+    server::store::Database db(server::base::PrepareDataFolder(data));
     server::store::Migrate(db);
     std::int64_t now = 1'800'000'000;
     server::sms::OutboxSender outbox(db, [&now] { return now; });

@@ -32,7 +32,7 @@ class StoreFixture : public ::testing::Test {
     std::filesystem::remove_all(m_folder);
   }
 
-  server::Clock Clock() {
+  server::base::Clock Clock() {
     return [this] { return m_now; };
   }
 

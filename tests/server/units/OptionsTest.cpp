@@ -5,7 +5,7 @@
 
 namespace {
 
-using server::app::Arguments;
+using server::base::Arguments;
 using server::app::CommandFirst;
 using server::app::ParseListenAddress;
 
