@@ -109,9 +109,9 @@ int AddUser(const base::Arguments& arguments, std::istream& in, std::ostream& ou
            "--password-file FILE\n";
     return 2;
   }
-  if (const auto problem = StoredTextProblem({{"--name", arguments.Value("name")},
-                                               {"--company", arguments.Value("company")},
-                                               {"--regtype", arguments.Value("regtype")}})) {
+  if (const auto problem = base::StoredTextProblem({{"--name", arguments.Value("name")},
+                                                     {"--company", arguments.Value("company")},
+                                                     {"--regtype", arguments.Value("regtype")}})) {
     err << "user not added: " << *problem << "\n";
     return 2;
   }

@@ -2,7 +2,7 @@
 
 #include "http/Text.h"
 
-namespace server::app {
+namespace server::base {
 
 std::optional<std::string> StoredTextProblem(const NamedTexts& texts) {
   for (const auto& [name, value] : texts) {
@@ -14,4 +14,4 @@ std::optional<std::string> StoredTextProblem(const NamedTexts& texts) {
   return std::nullopt;
 }
 
-}  // namespace server::app
+}  // namespace server::base

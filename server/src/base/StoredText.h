@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace server::app {
+namespace server::base {
 
 // Texts an operator gives a command that it stores or repeats, each named as the operator wrote
 // it ("--name", "field Location"); an absent option has no value.
@@ -16,4 +16,4 @@ using NamedTexts = std::vector<std::pair<std::string, std::optional<std::string>
 // listing. Nothing when every text is plain.
 std::optional<std::string> StoredTextProblem(const NamedTexts& texts);
 
-}  // namespace server::app
+}  // namespace server::base

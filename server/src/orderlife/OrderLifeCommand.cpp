@@ -143,11 +143,11 @@ int RunOrderLifeCommand(const std::vector<std::string>& args, std::ostream& out,
       PrintUsage(err);
       return 2;
     }
-    app::NamedTexts texts{{"order number", arguments.Words()[1]}, {"--remark", arguments.Value("remark")}};
+    base::NamedTexts texts{{"order number", arguments.Words()[1]}, {"--remark", arguments.Value("remark")}};
     for (const auto& name : kDispatchOptions) {
       texts.emplace_back("--" + name, arguments.Value(name));
     }
-    if (const auto problem = app::StoredTextProblem(texts)) {
+    if (const auto problem = base::StoredTextProblem(texts)) {
       err << *problem << "\n";
       return 2;
     }

@@ -70,7 +70,7 @@ int Credit(const base::Arguments& arguments, std::ostream& out, std::ostream& er
     err << "--amount must be " << YuanRule(1, kMaxBalance) << "\n";
     return 2;
   }
-  if (const auto problem = app::StoredTextProblem({{"--note", arguments.Value("note")}})) {
+  if (const auto problem = base::StoredTextProblem({{"--note", arguments.Value("note")}})) {
     err << *problem << "\n";
     return 2;
   }
