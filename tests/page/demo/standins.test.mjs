@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startClient } from '../lib/client.mjs';
-import { until } from '../lib/page.mjs';
+import { signIn, until } from '../lib/page.mjs';
 import { waitFor, windowsNamed } from '../../e2e/lib/desktop.mjs';
 
 const shots = process.env.DRAYKO_SCREENSHOTS;
@@ -54,12 +54,7 @@ describe('the demo platform\'s stand-ins', () => {
     const [, mobile, password] = /mobile: (\S+)\n\s*password: (\S+)\n/.exec(demo.printed());
     await until(driver, "return document.querySelectorAll('.menu .menu_selected').length === 1 && terminalList.length > 0",
       'start-up with the terminal catalogue');
-    await driver.executeScript(`
-      document.getElementById('a_queryprice_htm').click();
-      document.getElementById('queryprice_mobile').value = arguments[0];
-      document.getElementById('queryprice_pwd').value = arguments[1];
-      login('queryprice');`, mobile, password);
-    await until(driver, "return isonline_ == 1 && zjhregtype_ == '1001'", 'the demo shipper signed in');
+    await signIn(driver, mobile, password, "return isonline_ == 1 && zjhregtype_ == '1001'", 'the demo shipper signed in');
     await driver.executeScript("document.getElementById('a_reriz_htm').click()");
     await until(driver, "return $('#reriz_content_ul').is(':visible') && $('#front').is(':visible')", 'account centre open');
   });

@@ -5,6 +5,17 @@ export function until(driver, script, message, timeout = 10000) {
   return driver.wait(async () => driver.executeScript(script), timeout, message);
 }
 
+// Signs in through the rate query's sign-in box, as a user does, and waits until the page says
+// `signedIn` (a script, e.g. "return isonline_ == 1").
+export async function signIn(driver, mobile, password, signedIn, message = 'signed in') {
+  await driver.executeScript(`
+    document.getElementById('a_queryprice_htm').click();
+    document.getElementById('queryprice_mobile').value = arguments[0];
+    document.getElementById('queryprice_pwd').value = arguments[1];
+    login('queryprice');`, mobile, password);
+  await until(driver, signedIn, message);
+}
+
 // Brings in a part of the page that loads when a panel first needs it (the account centre, the
 // charts, the date pickers), as that panel would, and waits until it is in.
 export function needPart(driver, name) {

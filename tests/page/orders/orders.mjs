@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { startClient } from '../lib/client.mjs';
 import { startServer } from '../lib/server.mjs';
-import { until } from '../lib/page.mjs';
+import { signIn, until } from '../lib/page.mjs';
 export { until } from '../lib/page.mjs';
 
 export const mobile = '13800138000';
@@ -27,12 +27,7 @@ export async function startOrders({ wallet = 0 } = {}) {
     await until(driver, "return document.querySelectorAll('.menu .menu_selected').length === 1 && " +
       'provinceList.length > 0 && allLocationList.length > 0 && containerTypeList.length > 0 && ' +
       'customsTypeList.length > 0', 'start-up with the catalogues');
-    await driver.executeScript(`
-      document.getElementById('a_queryprice_htm').click();
-      document.getElementById('queryprice_mobile').value = arguments[0];
-      document.getElementById('queryprice_pwd').value = arguments[1];
-      login('queryprice');`, mobile, password);
-    await until(driver, "return isonline_ == 1 && zjhorgstatus_ == '1' && zjhregtype_ == '1001'", 'signed in');
+    await signIn(driver, mobile, password, "return isonline_ == 1 && zjhorgstatus_ == '1' && zjhregtype_ == '1001'", 'signed in');
     await driver.executeScript(`
       const place = arguments[0];
       for (const field of Object.keys(place)) document.getElementById('queryprice_' + field).value = place[field];

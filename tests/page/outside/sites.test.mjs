@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { click, screenshot, sleep, tryRun, waitFor, windowInfo, windowsNamed } from '../../e2e/lib/desktop.mjs';
 import { standInBrowser } from '../lib/browser.mjs';
 import { startClient } from '../lib/client.mjs';
-import { installPageClock, needPart, removePageClock, until } from '../lib/page.mjs';
+import { installPageClock, needPart, removePageClock, signIn, until } from '../lib/page.mjs';
 import { serverAddress, startServer } from '../lib/server.mjs';
 import { patternPage, patternPlace, startSites } from '../lib/sites.mjs';
 import { webProcessesOf } from '../lib/webprocess.mjs';
@@ -195,11 +195,7 @@ describe('outside sites in views of their own', () => {
   it('a hostile tracking site calling the platform while the user signs in is answered as signed out', async () => {
     // Both tracking panels load the site with the page and keep at it.
     await waitFor('the hostile site at work', () => stand.reports('TRACKING').filter((r) => r.has('route')).length >= 8);
-    await driver.executeScript(`document.getElementById('a_queryprice_htm').click();
-      document.getElementById('queryprice_mobile').value = arguments[0];
-      document.getElementById('queryprice_pwd').value = arguments[1];
-      login('queryprice');`, mobile, password);
-    await until(driver, "return isonline_ == 1 && zjhregtype_ == '1001'", 'signed in');
+    await signIn(driver, mobile, password, "return isonline_ == 1 && zjhregtype_ == '1001'", 'signed in');
     const signedIn = stand.reports('TRACKING').length;
     // Six seconds were all the attack needed; give it as long again.
     await sleep(6000);

@@ -4,6 +4,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { By } from 'selenium-webdriver';
+import { signIn } from '../lib/page.mjs';
 import { listRequest, startCentre, stopCentre, until } from './reriz.mjs';
 
 const shots = process.env.DRAYKO_SCREENSHOTS;
@@ -339,11 +340,7 @@ describe('account centre', () => {
       '--company', '车队统计测试公司', '--regtype', '1002');
     await driver.executeScript('exit();');
     await until(driver, 'return isonline_ == 0', 'signed out');
-    await driver.executeScript(`document.getElementById('a_queryprice_htm').click();
-      document.getElementById('queryprice_mobile').value = '13800138099';
-      document.getElementById('queryprice_pwd').value = 'Abc+123!';
-      login('queryprice');`);
-    await until(driver, "return isonline_ == 1 && zjhregtype_ == '1002'", 'signed in as the second user');
+    await signIn(driver, '13800138099', 'Abc+123!', "return isonline_ == 1 && zjhregtype_ == '1002'", 'signed in as the second user');
     await driver.executeScript("document.getElementById('a_reriz_htm').click()");
     await until(driver, "return $('#front').is(':visible') && $('#front_zjhloginid_').text() === '(13800138099)'", 'the welcome page');
     const block = await driver.executeScript(`return {

@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
+import { signIn } from '../lib/page.mjs';
 import { company, lastQuery, listRequest, mobile, password, startCentre, stopCentre, takeRequests, until } from './reriz.mjs';
 
 const second = { mobile: '13900139000', password: 'Xyz+789!', name: '钱二' };
@@ -46,12 +47,7 @@ async function confirmAndWait(driver, text) {
 async function signInAs(driver, who) {
   await driver.executeScript('exit()');
   await until(driver, 'return isonline_ == 0', 'signed out');
-  await driver.executeScript(`
-    document.getElementById('a_queryprice_htm').click();
-    document.getElementById('queryprice_mobile').value = arguments[0];
-    document.getElementById('queryprice_pwd').value = arguments[1];
-    login('queryprice');`, who.mobile, who.password);
-  await until(driver, `return isonline_ == 1 && zjhloginid_ == ${JSON.stringify(who.mobile)}`, `signed in as ${who.mobile}`);
+  await signIn(driver, who.mobile, who.password, `return isonline_ == 1 && zjhloginid_ == ${JSON.stringify(who.mobile)}`, `signed in as ${who.mobile}`);
   await driver.executeScript("document.getElementById('a_reriz_htm').click()");
   await until(driver, "return $('#reriz_content_ul').is(':visible')", 'account centre open');
 }

@@ -2,7 +2,7 @@
 // company has orders, and a client signed in on it with the account centre open.
 import { startClient } from '../lib/client.mjs';
 import { startServer } from '../lib/server.mjs';
-import { takeRequests, until } from '../lib/page.mjs';
+import { signIn, takeRequests, until } from '../lib/page.mjs';
 export { takeRequests, until } from '../lib/page.mjs';
 
 export const mobile = '13800138000';
@@ -22,12 +22,7 @@ export async function startCentre({ orders = 0, atStart = async () => undefined 
     const { driver } = client;
     await until(driver, "return document.querySelectorAll('.menu .menu_selected').length === 1 && terminalList.length > 0",
       'start-up with the terminal catalogue');
-    await driver.executeScript(`
-      document.getElementById('a_queryprice_htm').click();
-      document.getElementById('queryprice_mobile').value = arguments[0];
-      document.getElementById('queryprice_pwd').value = arguments[1];
-      login('queryprice');`, mobile, password);
-    await until(driver, "return isonline_ == 1 && zjhregtype_ == '1001'", 'signed in');
+    await signIn(driver, mobile, password, "return isonline_ == 1 && zjhregtype_ == '1001'", 'signed in');
     const seenAtStart = await atStart(driver);
     await driver.executeScript("document.getElementById('a_reriz_htm').click()");
     await until(driver, "return $('#reriz_content_ul').is(':visible') && $('#front').is(':visible')", 'account centre open');
