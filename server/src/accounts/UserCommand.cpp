@@ -17,7 +17,7 @@
 #include <fstream>
 #include <iostream>
 
-namespace server::app {
+namespace server::accounts {
 
 namespace {
 
@@ -206,4 +206,4 @@ int RunUserCommand(const std::vector<std::string>& args, std::istream& in, std::
   }
 }
 
-}  // namespace server::app
+}  // namespace server::accounts

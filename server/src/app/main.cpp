@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = server::app::CommandFirst({argv + 1, argv + argc});
   try {
     if (!args.empty() && args.front() == "user") {
-      return server::app::RunUserCommand({args.begin() + 1, args.end()}, std::cin, std::cout, std::cerr);
+      return server::accounts::RunUserCommand({args.begin() + 1, args.end()}, std::cin, std::cout, std::cerr);
     }
     if (!args.empty() && args.front() == "wallet") {
       return server::wallet::RunWalletCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
       return server::wallet::RunPaymentCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
     if (!args.empty() && args.front() == "fill") {
-      return server::app::RunFillCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+      return server::lists::RunFillCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
     if (!args.empty() && args.front() == "order" && server::orderlife::IsOrderLifeCommand({args.begin() + 1, args.end()})) {
       return server::orderlife::RunOrderLifeCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

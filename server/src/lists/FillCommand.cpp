@@ -11,7 +11,7 @@
 #include <charconv>
 #include <iostream>
 
-namespace server::app {
+namespace server::lists {
 
 namespace {
 
@@ -74,4 +74,4 @@ int RunFillCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
 }
 
-}  // namespace server::app
+}  // namespace server::lists

@@ -86,7 +86,7 @@ json OrderRow(const store::Row& row) {
   const auto payType = row.Int(8);
   return {{"orderNo", row.Text(0)},
           {"orderStatus", status},
-          {"orderStatusDesc", orderlife::StatusName(status)},
+          {"orderStatusDesc", orders::StatusName(status)},
           {"expectedPackingDate", row.Text(2)},
           {"so", row.Text(3)},
           {"containerNo", row.Text(4)},
@@ -147,7 +147,7 @@ json OrderList(http::Call& call, http::Context& context, OrderListMemory& memory
                         {"count1", groups[1]},
                         {"countProcess", groups[80]},
                         {"count9", groups[9]},
-                        {"count13", groups[orderlife::kCancelled]}};
+                        {"count13", groups[orders::kCancelled]}};
   return reply;
 }
 

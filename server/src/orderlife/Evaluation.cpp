@@ -58,7 +58,7 @@ void SaveEvaluation(store::Database& db, std::int64_t organisationId, const std:
   if (!order) {
     throw OrderError("订单不存在");
   }
-  if (order->status != kFinished) {
+  if (order->status != orders::kFinished) {
     throw OrderError("订单完成后才能评价");
   }
   auto done = db.Prepare("SELECT 1 FROM order_evaluations WHERE order_id = ?1");

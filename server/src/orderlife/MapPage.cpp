@@ -35,7 +35,7 @@ std::optional<Position> ContainerAt(int status, const Stop& terminal, const Stop
   };
   switch (status) {
     case 5:
-    case kFinished:
+    case orders::kFinished:
       return between(0);
     case 6:
       return between(0.5);
@@ -111,7 +111,7 @@ std::string MapPage(store::Database& db, std::int64_t orderId) {
          "svg{display:block;width:100%;height:395px}polyline{fill:none;stroke:#3a8ee6;stroke-width:3}"
          ".terminal{fill:#1c5fa8}.factory{fill:#e67e22}#container{fill:#27ae60}text{text-anchor:middle}"
          "p{position:absolute;top:6px;left:10px;margin:0}</style></head><body><p>" +
-         http::HtmlText(orderNo) + " " + http::HtmlText(StatusName(status)) +
+         http::HtmlText(orderNo) + " " + http::HtmlText(orders::StatusName(status)) +
          "</p><svg viewBox=\"0 0 760 380\"><polyline points=\"" + road + "\"/>" +
          marks + "</svg></body></html>";
 }

@@ -44,7 +44,7 @@ json OrderFields(Database& db, std::int64_t orderId) {
   const auto containerType = statement.IsNull(34) ? std::string() : statement.Text(34);
   return {{"orderNo", statement.Text(0)},
           {"orderStatus", status},
-          {"orderStatusDesc", StatusName(status)},
+          {"orderStatusDesc", orders::StatusName(status)},
           {"payType", payType},
           {"payTypeName", payType == 0 ? "钱包" : "合同月结"},
           {"expectedPackingDate", statement.Text(3)},
@@ -98,7 +98,7 @@ json StatusTransfers(Database& db, std::int64_t orderId) {
     const auto status = statement.Int(0);
     transfers.push_back({{"status", status},
                          {"transferDate", http::LocalTimeText(statement.Int(1))},
-                         {"statusdesc", StatusName(status)}});
+                         {"statusdesc", orders::StatusName(status)}});
   }
   return transfers;
 }

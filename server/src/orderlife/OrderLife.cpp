@@ -40,10 +40,11 @@ OrderState FindOrder(Database& db, const std::string& orderNo) {
 }
 
 void RefuseEnded(const std::string& orderNo, const OrderState& order) {
-  if (order.status == kFinished) {
-    throw OrderError("order " + orderNo + " is finished (9 " + StatusName(kFinished) + ") and moves no further");
+  if (order.status == orders::kFinished) {
+    throw OrderError("order " + orderNo + " is finished (9 " + orders::StatusName(orders::kFinished) +
+                     ") and moves no further");
   }
-  if (order.status == kCancelled) {
+  if (order.status == orders::kCancelled) {
     throw OrderError("order " + orderNo + " is cancelled and moves no further");
   }
 }
@@ -56,7 +57,7 @@ std::string Resulting(const std::optional<std::string>& given, const std::option
 void Require(bool present, const std::string& orderNo, int status, const char* what) {
   if (!present) {
     throw OrderError("order " + orderNo + " needs " + what + " to reach status " + std::to_string(status) + " (" +
-                     StatusName(status) + ")");
+                     orders::StatusName(status) + ")");
   }
 }
 
@@ -123,7 +124,7 @@ void ChangeStatus(Database& db, std::int64_t orderId, int status, std::int64_t n
 }  // namespace
 
 void AdvanceOrder(Database& db, const std::string& orderNo, int status, const Dispatch& dispatch, std::int64_t now) {
-  if (status <= kWaiting || status > kFinished) {
+  if (status <= orders::kWaiting || status > orders::kFinished) {
     throw OrderError("an order advances to a status from 2 to 9 (cancel it to end it)");
   }
   CheckDispatch(dispatch);
@@ -133,15 +134,15 @@ void AdvanceOrder(Database& db, const std::string& orderNo, int status, const Di
   RefuseEnded(orderNo, order);
   if (status <= order.status) {
     throw OrderError("order " + orderNo + " is at status " + std::to_string(order.status) + " (" +
-                     StatusName(order.status) + ") and cannot go back to " + std::to_string(status) + " (" +
-                     StatusName(status) + ")");
+                     orders::StatusName(order.status) + ") and cannot go back to " + std::to_string(status) + " (" +
+                     orders::StatusName(status) + ")");
   }
-  if (status >= kTruckAssigned) {
+  if (status >= orders::kTruckAssigned) {
     Require(!Resulting(dispatch.truckNumber, order.current.truckNumber).empty(), orderNo, status, "--truck");
     Require(!Resulting(dispatch.driverName, order.current.driverName).empty(), orderNo, status, "--driver");
     Require(!Resulting(dispatch.driverPhone, order.current.driverPhone).empty(), orderNo, status, "--driver-phone");
   }
-  if (status >= kPickingUp) {
+  if (status >= orders::kPickingUp) {
     Require(!Resulting(dispatch.containerNo, order.current.containerNo).empty(), orderNo, status, "--container-no");
     Require(!Resulting(dispatch.sealNo, order.current.sealNo).empty(), orderNo, status, "--seal-no");
   }
@@ -155,7 +156,7 @@ void CancelOrder(Database& db, const std::string& orderNo, std::int64_t now) {
   store::Transaction transaction(db);
   const auto order = FindOrder(db, orderNo);
   RefuseEnded(orderNo, order);
-  ChangeStatus(db, order.id, kCancelled, now);
+  ChangeStatus(db, order.id, orders::kCancelled, now);
   // What the wallet paid for the order goes back with the cancellation.
   wallet::RefundOrder(db, order.id, now);
   transaction.Commit();
@@ -168,7 +169,7 @@ void SetCharge(Database& db, const std::string& orderNo, const std::string& feeT
   const auto lock = db.Lock();
   store::Transaction transaction(db);
   const auto order = FindOrder(db, orderNo);
-  if (order.status == kCancelled) {
+  if (order.status == orders::kCancelled) {
     throw OrderError("order " + orderNo + " is cancelled; its charges stay as they are");
   }
   if (order.verification == 2) {
@@ -212,9 +213,9 @@ void SettleOrder(Database& db, const std::string& orderNo, std::int64_t now) {
   const auto lock = db.Lock();
   store::Transaction transaction(db);
   const auto order = FindOrder(db, orderNo);
-  if (order.status != kFinished) {
+  if (order.status != orders::kFinished) {
     throw OrderError("order " + orderNo + " is at status " + std::to_string(order.status) + " (" +
-                     StatusName(order.status) + "); only a finished order is settled");
+                     orders::StatusName(order.status) + "); only a finished order is settled");
   }
   if (order.verification == 2) {
     throw OrderError("order " + orderNo + " is settled already");

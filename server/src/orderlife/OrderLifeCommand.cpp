@@ -73,7 +73,7 @@ int Perform(const std::string& word, const std::string& orderNo, const base::Arg
       return 2;
     }
     AdvanceOrder(db, orderNo, static_cast<int>(std::clamp<std::int64_t>(*status, -1, 99)), DispatchOf(arguments), now);
-    out << "order " << orderNo << " is now " << *status << " " << StatusName(*status) << "\n";
+    out << "order " << orderNo << " is now " << *status << " " << orders::StatusName(*status) << "\n";
   } else if (word == "cancel") {
     CancelOrder(db, orderNo, now);
     out << "order " << orderNo << " is cancelled\n";

@@ -222,7 +222,7 @@ json Notices(http::Call& call, http::Context& context) {
     notices.push_back({{"orderNo", notice.orderNo},
                        {"so", notice.so},
                        {"status", notice.status},
-                       {"statusName", StatusName(notice.status)}});
+                       {"statusName", orders::StatusName(notice.status)}});
   }
   return http::Ok(std::move(notices));
 }

@@ -45,7 +45,7 @@ sheets::Table StatementTable(store::Database& db, const http::Conditions& where,
   while (orders.Step()) {
     std::vector<sheets::Cell> row{static_cast<double>(table.rows.size() + 1),
                                   orders.Text(1),
-                                  StatusName(orders.Int(2)),
+                                  orders::StatusName(orders.Int(2)),
                                   orders.Text(3).substr(0, 16),
                                   orders.Text(4),
                                   orders.Text(5),

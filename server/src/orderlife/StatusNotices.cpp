@@ -18,7 +18,7 @@ std::vector<StatusNotice> TakeStatusNotices(store::Database& db, std::int64_t us
     auto changes = db.Prepare(
         "SELECT h.id, o.order_no, o.so, h.status FROM order_status_history h JOIN orders o ON o.id = h.order_id "
         "WHERE h.id > ?1 AND o.organisation_id = ?2 AND h.status <> ?3 ORDER BY h.id LIMIT ?4");
-    changes.BindAll(cursor.Int(0), organisationId, kWaiting, kMaxNoticesPerCall);
+    changes.BindAll(cursor.Int(0), organisationId, orders::kWaiting, kMaxNoticesPerCall);
     while (changes.Step()) {
       notices.push_back({changes.Int(0), changes.Text(1), changes.Text(2), static_cast<int>(changes.Int(3))});
     }

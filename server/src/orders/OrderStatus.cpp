@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace server::orderlife {
+namespace server::orders {
 
 std::string StatusName(std::int64_t status) {
   static constexpr std::array<const char*, 10> kNames{"",       "待接收", "已接收", "已打单", "已派车",
@@ -13,4 +13,4 @@ std::string StatusName(std::int64_t status) {
   return status >= kWaiting && status <= kFinished ? kNames[static_cast<std::size_t>(status)] : "";
 }
 
-}  // namespace server::orderlife
+}  // namespace server::orders
