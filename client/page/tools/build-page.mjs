@@ -43,9 +43,9 @@ function expandIncludes(text, baseDir, seen = []) {
 // "markup:<element id>:<path>" is the markup of an HTML source (includes expanded, settings
 // filled in) as a script that adds it at the end of that element: markup a page part brings when
 // it is first needed rather than the page at start.
-function markupScript(spec, baseDir) {
-  const match = /^([A-Za-z][\w-]*):(.+)$/.exec(spec);
-  if (!match) throw new Error(`bad markup source markup:${spec}`);
+function markupScript(source, baseDir) {
+  const match = /^([A-Za-z][\w-]*):(.+)$/.exec(source);
+  if (!match) throw new Error(`bad markup source markup:${source}`);
   const file = sourcePath(match[2], baseDir);
   const markup = substitute(expandIncludes(readFileSync(file, 'utf8'), dirname(file)));
   return Buffer.from(`addPartMarkup_(${JSON.stringify(match[1])}, ${JSON.stringify(markup)});`);
