@@ -5,7 +5,6 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
-#include "base/StoredText.h"
 #include "http/Text.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
@@ -109,7 +108,7 @@ int AddUser(const base::Arguments& arguments, std::istream& in, std::ostream& ou
            "--password-file FILE\n";
     return 2;
   }
-  if (const auto problem = base::StoredTextProblem({{"--name", arguments.Value("name")},
+  if (const auto problem = http::StoredTextProblem({{"--name", arguments.Value("name")},
                                                      {"--company", arguments.Value("company")},
                                                      {"--regtype", arguments.Value("regtype")}})) {
     err << "user not added: " << *problem << "\n";

@@ -189,4 +189,14 @@ std::string HtmlText(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> StoredTextProblem(const NamedTexts& texts) {
+  for (const auto& [name, value] : texts) {
+    if (value && !IsPlainText(*value)) {
+      return name + " must be UTF-8 text without control characters (such as tab or escape) or bidirectional "
+                    "controls";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace server::http

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace server::http {
 
@@ -31,5 +34,13 @@ bool IsPlainText(std::string_view text);
 // UTF-8 and the backslash written as an escape (\t, \x1b, \u202e, \\), so that no stored text,
 // however old, can forge a column or a line.
 std::string ListingText(std::string_view text);
+
+// Texts an operator gives a command that it stores or repeats, each named as the operator wrote
+// it ("--name", "field Location"); an absent option has no value.
+using NamedTexts = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The line refusing the first of them that is not plain text: the routes refuse such text from
+// the page, and stored it could forge a line of an operator's listing. Nothing when all are.
+std::optional<std::string> StoredTextProblem(const NamedTexts& texts);
 
 }  // namespace server::http

@@ -3,7 +3,7 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
-#include "base/StoredText.h"
+#include "http/Text.h"
 #include "orderlife/OrderLife.h"
 #include "orders/OrderCommand.h"
 #include "orders/OrderRecord.h"
@@ -143,11 +143,11 @@ int RunOrderLifeCommand(const std::vector<std::string>& args, std::ostream& out,
       PrintUsage(err);
       return 2;
     }
-    base::NamedTexts texts{{"order number", arguments.Words()[1]}, {"--remark", arguments.Value("remark")}};
+    http::NamedTexts texts{{"order number", arguments.Words()[1]}, {"--remark", arguments.Value("remark")}};
     for (const auto& name : kDispatchOptions) {
       texts.emplace_back("--" + name, arguments.Value(name));
     }
-    if (const auto problem = base::StoredTextProblem(texts)) {
+    if (const auto problem = http::StoredTextProblem(texts)) {
       err << *problem << "\n";
       return 2;
     }

@@ -3,7 +3,6 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
-#include "base/StoredText.h"
 #include "http/ListRequest.h"
 #include "http/Text.h"
 #include "porttools/ContainerNumber.h"
@@ -45,7 +44,7 @@ int Add(const base::Arguments& arguments, std::ostream& out, std::ostream& err) 
     return 2;
   }
   std::map<std::string, std::string> fields;
-  base::NamedTexts texts;
+  http::NamedTexts texts;
   for (auto word = words.begin() + 3; word != words.end(); ++word) {
     const auto equals = word->find('=');
     if (equals == std::string::npos || equals == 0) {
@@ -55,7 +54,7 @@ int Add(const base::Arguments& arguments, std::ostream& out, std::ostream& err) 
     fields[word->substr(0, equals)] = word->substr(equals + 1);
     texts.emplace_back("field " + http::ListingText(word->substr(0, equals)), word->substr(equals + 1));
   }
-  if (const auto problem = base::StoredTextProblem(texts)) {
+  if (const auto problem = http::StoredTextProblem(texts)) {
     err << "event not recorded: " << *problem << "\n";
     return 2;
   }

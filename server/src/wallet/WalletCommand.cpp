@@ -3,7 +3,6 @@
 #include "base/Arguments.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
-#include "base/StoredText.h"
 #include "http/Text.h"
 #include "store/Migrations.h"
 #include "store/Seeder.h"
@@ -70,7 +69,7 @@ int Credit(const base::Arguments& arguments, std::ostream& out, std::ostream& er
     err << "--amount must be " << YuanRule(1, kMaxBalance) << "\n";
     return 2;
   }
-  if (const auto problem = base::StoredTextProblem({{"--note", arguments.Value("note")}})) {
+  if (const auto problem = http::StoredTextProblem({{"--note", arguments.Value("note")}})) {
     err << *problem << "\n";
     return 2;
   }
