@@ -96,6 +96,17 @@ class UpdaterProgram : public ::testing::Test {
     });
     return window;
   }
+  // The message box the dialog opened over itself, or "" when none came.
+  std::string WaitForMessageBox(const std::string& dialog) {
+    std::string box;
+    WaitFor([&] {
+      for (const std::string& id : VisibleWindows("^update$")) {
+        if (id != dialog) box = id;
+      }
+      return !box.empty();
+    });
+    return box;
+  }
   // Presses the default button until the updater has ended: the first press runs the action
   // the button offers, presses during an action are dropped, and "完成(&O)" ends the program.
   bool PressReturnUntilEnd(Child& updater, const std::string& window) {
@@ -175,13 +186,8 @@ TEST_F(UpdaterProgram, ARunningClientIsFoundAndEndedAfterOk) {
   ASSERT_FALSE(window.empty()) << "no dialog";
 
   PressReturn(window);
-  std::string box;
-  ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& id : VisibleWindows("^update$")) {
-      if (id != window) box = id;
-    }
-    return !box.empty();
-  })) << "no message box";
+  const std::string box = WaitForMessageBox(window);
+  ASSERT_FALSE(box.empty()) << "no message box";
   Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-client-running.png");
   EXPECT_TRUE(client.Running()) << "ended before the user agreed";
 
@@ -429,13 +435,8 @@ TEST_F(UpdaterProgram, AFullDiskWhileStagingChangesNothing) {
   const std::string window = WaitForDialog(process);
   ASSERT_FALSE(window.empty()) << "no dialog";
   PressReturn(window);
-  std::string box;
-  ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& id : VisibleWindows("^update$")) {
-      if (id != window) box = id;
-    }
-    return !box.empty();
-  })) << "no write error box";
+  const std::string box = WaitForMessageBox(window);
+  ASSERT_FALSE(box.empty()) << "no write error box";
   Screenshot(std::filesystem::path(DRAYKO_SCREENSHOT_DIR) / "updater-disk-full.png");
   PressReturn(box);
   ASSERT_TRUE(PressReturnUntilEnd(process, window));
