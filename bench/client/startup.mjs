@@ -4,7 +4,8 @@
 // catalogue, as the stand-in server behind a recording proxy on the client's platform address
 // receives them), and 4 s after the start the resident memory of the web process that holds the
 // page (all and its own), of the client's other web processes and of all the program's processes;
-// then the client's figures as multiples of the blank page's. Beside them, when the same blank
+// then the client's figures as multiples of the blank page's, and how much of the client's time to
+// its last catalogue its page takes after its first request. Beside them, when the same blank
 // page asking one style sheet from its head asks it: how soon any page can ask at all. Each run's
 // figures come first.
 import { execFileSync, spawn } from 'node:child_process';
@@ -127,35 +128,50 @@ async function startServer() {
   };
 }
 
+const hasEnded = (child) => child.exitCode !== null || child.signalCode !== null;
+
+async function stop(child) {
+  if (hasEnded(child)) return;
+  const ended = new Promise((r) => child.once('exit', r));
+  child.kill();
+  await ended;
+}
+
 // Starts a program, waits for its window, then either the settling time or, with ask, for the
 // first request to arrive; the window must show within a minute and a request within the
-// settling time.
+// settling time, and the program must not end on its own before.
 async function startOne(program, title, arrivals, { args = [], ask = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'drayko-bench-'));
   arrivals.length = 0;
   const started = performance.now();
   const child = spawn(program, args, { env: { ...process.env, HOME: home }, stdio: 'ignore' });
+  const running = () => {
+    if (hasEnded(child)) throw new Error(`${program} ended by itself (${child.exitCode ?? child.signalCode})`);
+  };
   try {
     while (!windowShown(title)) {
+      running();
       if (performance.now() - started > 60000) throw new Error(`${program} showed no window "${title}"`);
       await sleep(5);
     }
     const shown = performance.now() - started;
     if (ask) {
       while (arrivals.length === 0) {
+        running();
         if (performance.now() - started > shown + settle) throw new Error(`${program} asked nothing`);
         await sleep(1);
       }
       return { shown, firstAsked: arrivals[0].at - started };
     }
     await sleep(settle);
+    running();
     const memory = memoryKiB(child.pid);
     const catalogues = arrivals.filter((arrival) => isCatalogue(arrival.path));
-    return { shown, lastCatalogue: catalogues.length ? Math.max(...catalogues.map((c) => c.at)) - started : NaN,
+    return { shown, firstAsked: arrivals.length ? arrivals[0].at - started : NaN,
+      lastCatalogue: catalogues.length ? Math.max(...catalogues.map((c) => c.at)) - started : NaN,
       catalogues: catalogues.length, ...memory };
   } finally {
-    child.kill();
-    await new Promise((r) => child.once('exit', r));
+    await stop(child);
     rmSync(home, { recursive: true, force: true });
   }
 }
@@ -175,7 +191,7 @@ try {
     const [bl, as, cl] = [blank.at(-1), asking.at(-1), client.at(-1)];
     console.log(`run ${run + 1}: blank page shown ${bl.shown.toFixed(0)} ms, ${mib(bl.web)}; asking blank page asked ` +
       `${as.firstAsked.toFixed(0)} ms; client shown ${cl.shown.toFixed(0)} ms, last catalogue ` +
-      `${cl.lastCatalogue.toFixed(0)} ms, the page's web process ${mib(cl.web)}, ${cl.others} other web processes ${mib(cl.otherKiB)} (their own ${mib(cl.otherOwnKiB)})`);
+      `${cl.lastCatalogue.toFixed(0)} ms (first request ${cl.firstAsked.toFixed(0)} ms), the page's web process ${mib(cl.web)}, ${cl.others} other web processes ${mib(cl.otherKiB)} (their own ${mib(cl.otherOwnKiB)})`);
   }
 } finally {
   await proxy.close();
@@ -184,6 +200,7 @@ try {
 
 const figures = (results) => ({
   shown: median(results.map((r) => r.shown)),
+  firstAsked: median(results.map((r) => r.firstAsked)),
   lastCatalogue: median(results.map((r) => r.lastCatalogue)),
   catalogues: median(results.map((r) => r.catalogues)),
   web: median(results.map((r) => r.web)),
@@ -201,9 +218,13 @@ console.log(`blank page: window shown ${b.shown.toFixed(0)} ms; ${settle / 1000}
   `(its own ${mib(b.webOwn)}), all its processes ${mib(b.all)}`);
 console.log(`blank page asking one style sheet from its head: asked ${firstAsked.toFixed(0)} ms, ` +
   `${(firstAsked / b.shown).toFixed(2)}x the blank page's window shown (the earliest a page can ask)`);
-console.log(`client: window shown ${c.shown.toFixed(0)} ms, last of ${c.catalogues} catalogues asked ${c.lastCatalogue.toFixed(0)} ms; ` +
+console.log(`client: window shown ${c.shown.toFixed(0)} ms, first request (the style sheet its page's head links) ` +
+  `${c.firstAsked.toFixed(0)} ms, last of ${c.catalogues} catalogues asked ${c.lastCatalogue.toFixed(0)} ms; ` +
   `${settle / 1000} s after start, the page's web process ${mib(c.web)} (its own ${mib(c.webOwn)}), ` +
   `${c.others} other web processes ${mib(c.otherKiB)} (their own ${mib(c.otherOwnKiB)}), all its processes ${mib(c.all)}`);
 console.log(`client against the blank page: last catalogue asked ${(c.lastCatalogue / b.shown).toFixed(2)}x the window shown, ` +
   `the page's web process memory ${(c.web / b.web).toFixed(2)}x (its own ${(c.webOwn / b.webOwn).toFixed(2)}x), ` +
   `window shown ${(c.shown / b.shown).toFixed(2)}x`);
+console.log(`the client's page from its first request to its last catalogue: ${(c.lastCatalogue - c.firstAsked).toFixed(0)} ms ` +
+  `(${((c.lastCatalogue - c.firstAsked) / b.shown).toFixed(2)}x the blank page's window shown); its first request ` +
+  `${(c.firstAsked / b.shown).toFixed(2)}x, against the blank page asking ${(firstAsked / b.shown).toFixed(2)}x`);
