@@ -107,23 +107,29 @@ void OutsideSites::Show(const OutsideFrame& request) {
   site.placed = request;
   if (request.navigate) site.failed = false;
   Place(site);
-  if (!request.navigate) return;
-  site.gesture = false;
-  site.pending = request.address;
-  site.pendingDocument = request.document;
-  LoadWhenSized(site);
+  if (request.navigate) LoadPlaced(site);
 }
 
 void OutsideSites::ReloadFailed() {
   for (const auto& [frame, site] : m_sites) {
     if (!site->failed) continue;
     site->failed = false;
-    site->gesture = false;
-    site->pending = site->placed.address;
-    site->pendingDocument = site->placed.document;
     Place(*site);
-    LoadWhenSized(*site);
+    LoadPlaced(*site);
   }
+}
+
+void OutsideSites::LoadPlaced(Site& site) {
+  site.gesture = false;
+  site.pending = site.placed.address;
+  site.pendingDocument = site.placed.document;
+  LoadWhenSized(site);
+}
+
+void OutsideSites::ShowNotice(Site& site, const char* uri) {
+  site.failed = true;
+  webkit_web_view_load_alternate_html(site.view, kUnreachablePage, uri, nullptr);
+  Place(site);
 }
 
 // The site is laid out at the frame's size from its first layout on, as in a frame: the load
@@ -338,9 +344,7 @@ gboolean OutsideSites::OnDecidePolicy(Site& site, WebKitPolicyDecision* decision
 
 gboolean OutsideSites::OnLoadFailed(Site& site, const char* uri, GError* error) {
   if (IsOwnEnd(error)) return FALSE;
-  site.failed = true;
-  webkit_web_view_load_alternate_html(site.view, kUnreachablePage, uri, nullptr);
-  Place(site);
+  ShowNotice(site, uri);
   return TRUE;
 }
 
@@ -354,15 +358,11 @@ void OutsideSites::OnProcessEnded(Site& site) {
     site.restarted = false;
     site.pending.clear();
     site.pendingDocument.clear();
-    site.failed = true;
-    webkit_web_view_load_alternate_html(site.view, kUnreachablePage, site.placed.address.c_str(), nullptr);
-    Place(site);
+    ShowNotice(site, site.placed.address.c_str());
     return;
   }
   site.restarted = true;
-  site.pending = site.placed.address;
-  site.pendingDocument = site.placed.document;
-  LoadWhenSized(site);
+  LoadPlaced(site);
 }
 
 bool OutsideSites::MayDownload(WebKitDownload* download) const {

@@ -48,6 +48,10 @@ class OutsideSites {
   Site& SiteFor(const std::string& frame);
   void Place(Site& site);
   void LoadWhenSized(Site& site);
+  // Loads the site the frame was last given, as a load the user did not start.
+  void LoadPlaced(Site& site);
+  // Our "unreachable" notice in place of the site, over the whole frame area.
+  void ShowNotice(Site& site, const char* uri);
   void Load(Site& site);
   void AddUnderBars(GtkWidget* widget);
   void Locate(GtkWidget* widget, const WindowRect& rect);
