@@ -114,8 +114,7 @@ gboolean WindowPolicy::OnDecidePolicy(Slot* slot, WebKitPolicyDecision* decision
     // The engine does not say which frame a response is for: an outside site's page refused in
     // a frame while the home frame is leaving its page is where the home frame was going.
     if (verdict == Verdict::Refuse && slot->mainView && !mainFrame && !download && m_homeLeavingSince != 0 &&
-        g_get_monotonic_time() - m_homeLeavingSince < kHomeLeaveWindowUs && OriginOf(uri) &&
-        !m_policy.IsPlatform(uri)) {
+        g_get_monotonic_time() - m_homeLeavingSince < kHomeLeaveWindowUs && OriginOf(uri)) {
       m_homeLeavingSince = 0;
       webkit_policy_decision_ignore(decision);
       m_homeFrameLeft(uri);
