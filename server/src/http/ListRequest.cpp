@@ -1,6 +1,7 @@
 #include "http/ListRequest.h"
 
 #include "base/Clock.h"
+#include "http/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,14 +14,6 @@ namespace server::http {
 namespace {
 
 constexpr std::string_view kSearchPrefix = "search.";
-
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
 
 std::optional<std::int64_t> WholeNumber(std::string_view text) {
   std::int64_t value = 0;

@@ -25,6 +25,9 @@ bool IsValidUtf8(std::string_view text);
 // The characters of well-formed UTF-8 text, as the form fields' limits count them.
 std::size_t CharacterCount(std::string_view text);
 
+// The text without the spaces, tabs and line ends at either end, as every form field is read.
+std::string Trimmed(std::string_view text);
+
 // Text as users type it: well-formed UTF-8 without control characters (C0, DEL, C1) and
 // without the bidirectional embeddings, overrides and isolates that reorder what follows them.
 // Stored text that had them could make a line of an operator's listing read as another.

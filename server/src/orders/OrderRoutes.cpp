@@ -2,6 +2,7 @@
 
 #include "accounts/SessionRoutes.h"
 #include "http/Lists.h"
+#include "http/Text.h"
 #include "orders/OrderRecord.h"
 #include "orders/OrderStore.h"
 #include "store/EmbeddedFiles.h"
@@ -30,18 +31,9 @@ json PlaceOrder(http::Call& call, http::Context& context) {
   }
 }
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-
 json SearchAddresses(http::Context& context, const accounts::User& user, const std::string& item) {
   json suggestions = json::array();
-  const auto text = Trimmed(item);
+  const auto text = http::Trimmed(item);
   if (text.empty()) {
     return suggestions;
   }

@@ -7,20 +7,8 @@
 
 namespace server::profile {
 
-namespace {
-
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-}  // namespace
-
 std::string Field(const http::Call& call, const FieldRule& rule) {
-  auto value = Trimmed(call.Param(rule.name));
+  auto value = http::Trimmed(call.Param(rule.name));
   if (rule.required && value.empty()) {
     throw http::RouteFailure(std::string(rule.label) + "不为空");
   }
@@ -32,7 +20,7 @@ std::string Field(const http::Call& call, const FieldRule& rule) {
 }
 
 std::optional<std::int64_t> OptionalId(const http::Call& call, std::string_view name, std::string_view refusal) {
-  const auto text = Trimmed(call.Param(name));
+  const auto text = http::Trimmed(call.Param(name));
   if (text.empty() || text == "0") {
     return std::nullopt;
   }

@@ -10,16 +10,8 @@ namespace {
 constexpr std::size_t kMaxFieldCharacters = 30;
 constexpr const char* kTransferPrefix = "YH";
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::string CheckedField(const std::string& value, const char* emptyMessage, const char* title) {
-  auto text = Trimmed(value);
+  auto text = http::Trimmed(value);
   if (text.empty()) {
     throw WalletError(emptyMessage);
   }
@@ -41,7 +33,7 @@ void Decide(store::Database& db, std::int64_t id, TransferStatus status, std::in
 }  // namespace
 
 CheckedTransferForm CheckTransferForm(const TransferForm& form) {
-  const auto amountText = Trimmed(form.amount);
+  const auto amountText = http::Trimmed(form.amount);
   if (amountText.empty()) {
     throw WalletError("充值金额不为空");
   }
