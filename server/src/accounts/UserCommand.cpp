@@ -74,11 +74,6 @@ std::string ReadPassword(std::istream& in, std::ostream& err, bool fromTerminal)
   return line;
 }
 
-std::filesystem::path DataFolderOf(const base::Arguments& arguments) {
-  const auto data = arguments.Value("data");
-  return data ? std::filesystem::path(*data) : base::DefaultDataFolder();
-}
-
 int AddUser(const base::Arguments& arguments, std::istream& in, std::ostream& out, std::ostream& err,
             bool terminalInput) {
   const auto unknown = arguments.Unknown(
@@ -134,7 +129,7 @@ int AddUser(const base::Arguments& arguments, std::istream& in, std::ostream& ou
   }
   // The rule a password set on the page meets, so that the operator gives out none weaker.
   if (!accounts::IsStrongEnough(user.password)) {
-    err << "user not added: the password needs " << accounts::kStrengthRule << "\n";
+    err << "user not added: the password needs " << accounts::StrengthRule() << "\n";
     return 2;
   }
   try {
@@ -148,7 +143,7 @@ int AddUser(const base::Arguments& arguments, std::istream& in, std::ostream& ou
       company.companyId = id;
     }
     user.roleIds = accounts::ParseRoleIds(arguments.Value("roles").value_or(""));
-    store::Database db(base::PrepareDataFolder(DataFolderOf(arguments)));
+    store::Database db(base::PrepareDataFolder(base::DataFolderOf(arguments)));
     store::Migrate(db);
     store::Seed(db, base::SystemNow());
     accounts::Accounts accounts(db);
@@ -169,7 +164,7 @@ int ListUsers(const base::Arguments& arguments, std::ostream& out, std::ostream&
     err << "unknown option --" << unknown.front() << "\n" << kUsage;
     return 2;
   }
-  store::Database db(base::ExistingDataFolder(DataFolderOf(arguments)));
+  store::Database db(base::ExistingDataFolder(base::DataFolderOf(arguments)));
   store::Migrate(db);
   accounts::Accounts accounts(db);
   out << "mobile\tname\tcompany\tcertified\tregtype\troles\tstatus\n";

@@ -66,8 +66,7 @@ int Serve(const std::vector<std::string>& args) {
     std::cerr << "--public-host needs HOST or HOST:PORT\n";
     return 2;
   }
-  const auto data = arguments.Value("data");
-  const auto folder = data ? std::filesystem::path(*data) : server::base::DefaultDataFolder();
+  const auto folder = server::base::DataFolderOf(arguments);
 
   // SIGINT and SIGTERM are taken by a thread of their own that stops the server cleanly.
   sigset_t stopSignals;

@@ -16,6 +16,11 @@ std::filesystem::path DefaultDataFolder() {
   throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set; pass --data DIR");
 }
 
+std::filesystem::path DataFolderOf(const Arguments& arguments) {
+  const auto data = arguments.Value("data");
+  return data ? std::filesystem::path(*data) : DefaultDataFolder();
+}
+
 std::filesystem::path PrepareDataFolder(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   const bool created = fs::create_directories(folder);

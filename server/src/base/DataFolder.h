@@ -1,11 +1,16 @@
 #pragma once
 
+#include "base/Arguments.h"
+
 #include <filesystem>
 
 namespace server::base {
 
 // $XDG_DATA_HOME/drayko-server, else ~/.local/share/drayko-server.
 std::filesystem::path DefaultDataFolder();
+
+// The folder an operator command's --data names, else the default one.
+std::filesystem::path DataFolderOf(const Arguments& arguments);
 
 // Creates the folder (owner-only) and its update/ subfolder with a version file that names the
 // installed version as the newest, so an updater pointed here finds nothing to do until an

@@ -36,8 +36,7 @@ int FillOrders(const base::Arguments& arguments, std::ostream& out, std::ostream
       return 2;
     }
   }
-  const auto data = arguments.Value("data");
-  store::Database db(base::ExistingDataFolder(data ? std::filesystem::path(*data) : base::DefaultDataFolder()));
+  store::Database db(base::ExistingDataFolder(base::DataFolderOf(arguments)));
   store::Migrate(db);
   store::Seed(db, base::SystemNow());
   const auto user = accounts::Accounts(db).FindByMobile(*arguments.Value("mobile"));

@@ -151,8 +151,7 @@ int RunOrderLifeCommand(const std::vector<std::string>& args, std::ostream& out,
       err << *problem << "\n";
       return 2;
     }
-    const auto data = arguments.Value("data");
-    store::Database db(base::ExistingDataFolder(data ? std::filesystem::path(*data) : base::DefaultDataFolder()));
+    store::Database db(base::ExistingDataFolder(base::DataFolderOf(arguments)));
     store::Migrate(db);
     store::Seed(db, base::SystemNow());
     try {

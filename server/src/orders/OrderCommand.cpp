@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kOrderUsage = kOrderListUsage;
 
-std::filesystem::path DataFolderOf(const base::Arguments& arguments) {
-  const auto data = arguments.Value("data");
-  return data ? std::filesystem::path(*data) : base::DefaultDataFolder();
-}
-
 void PrepareStore(store::Database& db) {
   store::Migrate(db);
   store::Seed(db, base::SystemNow());
@@ -32,7 +27,7 @@ int ListCommand(const base::Arguments& arguments, std::ostream& out, std::ostrea
     err << "unknown option --" << unknown.front() << "\n" << kOrderUsage;
     return 2;
   }
-  store::Database db(base::ExistingDataFolder(DataFolderOf(arguments)));
+  store::Database db(base::ExistingDataFolder(base::DataFolderOf(arguments)));
   PrepareStore(db);
   out << "order\tcompany\tmobile\tterminal\tcontainers\ttotal\tpayment\tstatus\n";
   for (const auto& order : ListOrders(db)) {

@@ -27,8 +27,7 @@ constexpr const char* kUsage =
 
 // add records a report, so it may start a data folder; list only reads one that is there.
 std::filesystem::path StoreFile(const base::Arguments& arguments, bool mayCreate) {
-  const auto data = arguments.Value("data");
-  const auto folder = data ? std::filesystem::path(*data) : base::DefaultDataFolder();
+  const auto folder = base::DataFolderOf(arguments);
   return mayCreate ? base::PrepareDataFolder(folder) : base::ExistingDataFolder(folder);
 }
 

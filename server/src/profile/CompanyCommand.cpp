@@ -21,11 +21,6 @@ constexpr const char* kUsage =
     "list shows each company's id, certification state (none, waiting, certified, rejected), the\n"
     "documents handed in with their files in the data folder, and its name.\n";
 
-std::filesystem::path DataFolderOf(const base::Arguments& arguments) {
-  const auto data = arguments.Value("data");
-  return data ? std::filesystem::path(*data) : base::DefaultDataFolder();
-}
-
 const char* StateName(const std::string& status) {
   if (status == "0") return "waiting";
   if (status == "1") return "certified";
@@ -104,7 +99,7 @@ int RunCompanyCommand(const std::vector<std::string>& args, std::ostream& out, s
       err << (unknown.empty() ? "--id is required\n" : "unknown option --" + unknown.front() + "\n") << kUsage;
       return 2;
     }
-    const auto folder = DataFolderOf(arguments);
+    const auto folder = base::DataFolderOf(arguments);
     store::Database db(base::ExistingDataFolder(folder));
     store::Migrate(db);
     store::Seed(db, base::SystemNow());

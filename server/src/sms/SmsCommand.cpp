@@ -33,8 +33,7 @@ int List(const base::Arguments& arguments, std::ostream& out, std::ostream& err)
     err << "unknown option --" << unknown.front() << "\n" << kUsage;
     return 2;
   }
-  const auto data = arguments.Value("data");
-  store::Database db(base::ExistingDataFolder(data ? std::filesystem::path(*data) : base::DefaultDataFolder()));
+  store::Database db(base::ExistingDataFolder(base::DataFolderOf(arguments)));
   store::Migrate(db);
   OutboxSender outbox(db, base::SystemNow);
   out << "time\tmobile\ttext\n";

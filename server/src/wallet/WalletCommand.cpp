@@ -31,8 +31,7 @@ constexpr const char* kPaymentUsage =
 // Opens the data folder's store, brought up to date.
 struct Store {
   explicit Store(const base::Arguments& arguments)
-      : db(base::ExistingDataFolder(arguments.Value("data") ? std::filesystem::path(*arguments.Value("data"))
-                                                           : base::DefaultDataFolder())) {
+      : db(base::ExistingDataFolder(base::DataFolderOf(arguments))) {
     store::Migrate(db);
     store::Seed(db, base::SystemNow());
   }
