@@ -7,16 +7,6 @@
 
 namespace server::orderlife {
 
-namespace {
-
-// A cell of yuan: whole yuan exactly (a total kept from before fen may pass 2^53 fen), other
-// amounts as the nearest double to their two decimals, which the sheet shows as those digits.
-double Yuan(wallet::Fen fen) {
-  return fen % 100 == 0 ? static_cast<double>(fen / 100) : static_cast<double>(fen) / 100.0;
-}
-
-}  // namespace
-
 sheets::Table StatementTable(store::Database& db, const http::Conditions& where, std::int64_t maxRows) {
   sheets::Table table{"账单",
                       {"序号", "工作单号", "状态", "做柜时间", "订舱号码", "集装箱号", "柜型", "起运码头", "工厂地址",
@@ -60,10 +50,10 @@ sheets::Table StatementTable(store::Database& db, const http::Conditions& where,
     while (fees.Step()) {
       const auto column = feeColumns.find(fees.Text(0));
       if (column != feeColumns.end()) {
-        row[column->second] = Yuan(fees.Int(1));
+        row[column->second] = wallet::YuanNumber(fees.Int(1)).get<double>();
       }
     }
-    row.back() = Yuan(orders.Int(11));
+    row.back() = wallet::YuanNumber(orders.Int(11)).get<double>();
     table.rows.push_back(std::move(row));
   }
   return table;
