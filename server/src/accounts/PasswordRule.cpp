@@ -7,7 +7,6 @@ namespace server::accounts {
 
 namespace {
 
-constexpr std::string_view kMarks = ",`_-[]~!@#$%^+*&\\/?|:.<>{}()';=\"";
 // The ideographic full stop, the one mark outside ASCII.
 constexpr char32_t kIdeographicFullStop = 0x3002;
 
@@ -33,7 +32,7 @@ std::vector<char32_t> CodePoints(std::string_view text) {
 
 bool Allowed(char32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == kIdeographicFullStop ||
-         (c < 0x80 && kMarks.find(static_cast<char>(c)) != std::string_view::npos);
+         (c < 0x80 && kPasswordMarks.find(static_cast<char>(c)) != std::string_view::npos);
 }
 
 }  // namespace
@@ -51,6 +50,11 @@ bool IsStrongEnough(std::string_view password) {
     varied = varied || points[i] != points[0];
   }
   return varied;
+}
+
+std::string StrengthRule() {
+  return "at least 6 characters, each a digit, an ASCII letter or one of " + std::string(kPasswordMarks) +
+         " and 。 (no spaces), and not one character throughout";
 }
 
 }  // namespace server::accounts

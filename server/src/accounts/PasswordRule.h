@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace server::accounts {
@@ -10,9 +11,10 @@ namespace server::accounts {
 // refused), and not one character repeated throughout. The text is the password, UTF-8.
 bool IsStrongEnough(std::string_view password);
 
+// The ASCII marks a password may hold; the ideographic full stop is the one other.
+inline constexpr std::string_view kPasswordMarks = ",`_-[]~!@#$%^+*&\\/?|:.<>{}()';=\"";
+
 // The rule as an operator is told it.
-inline constexpr std::string_view kStrengthRule =
-    "at least 6 characters, each a digit, an ASCII letter or one of ,`_-[]~!@#$%^+*&\\/?|:.<>{}()';=\" and 。 "
-    "(no spaces), and not one character throughout";
+std::string StrengthRule();
 
 }  // namespace server::accounts
