@@ -19,23 +19,17 @@ class KeptUntilChange {
   explicit KeptUntilChange(std::size_t maxWeight) : m_maxWeight(maxWeight) {}
 
   std::shared_ptr<const Value> Find(const std::string& key, std::int64_t serial) {
-    const auto [keptSerial, value] = FindAny(key);
-    return keptSerial == serial ? value : nullptr;
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_values.find(key);
+    if (found == m_values.end() || found->second.serial != serial) {
+      return nullptr;
+    }
+    return found->second.value;
   }
 
   // What is kept by the key whatever serial it was kept for, with that serial (no value, serial
-  // 0, when nothing is).
-  std::pair<std::int64_t, std::shared_ptr<const Value>> FindAny(const std::string& key) {
-    const std::lock_guard lock(m_mutex);
-    const auto found = m_values.find(key);
-    if (found == m_values.end()) {
-      return {0, nullptr};
-    }
-    return {found->second.serial, found->second.value};
-  }
-
-  // The same, let go of: a value to be brought up to date from the changes since its serial and
-  // kept again.
+  // 0, when nothing is), let go of: a value to be brought up to date from the changes since its
+  // serial and kept again.
   std::pair<std::int64_t, std::shared_ptr<const Value>> Take(const std::string& key) {
     const std::lock_guard lock(m_mutex);
     const auto found = m_values.find(key);
