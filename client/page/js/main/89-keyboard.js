@@ -20,7 +20,7 @@ function makeKeyControl_(el) {
 }
 
 function addTabStops_(root) {
-	$(root).find(keyboardControls_).addBack(keyboardControls_).each(function () {
+	inMarkup_(root, keyboardControls_).each(function () {
 		makeKeyControl_(this);
 	});
 }
