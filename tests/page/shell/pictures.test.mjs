@@ -3,7 +3,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
@@ -73,7 +73,7 @@ describe('page pictures', () => {
       field);
       const file = join(folder, `${name}.png`);
       writeFileSync(file, await driver.takeScreenshot(), 'base64');
-      if (shots) writeFileSync(join(shots, `${name}.png`), await driver.takeScreenshot(), 'base64');
+      if (shots) copyFileSync(file, join(shots, `${name}.png`));
       const pixels = execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '-depth', '8', 'txt:-'],
         { encoding: 'utf8', maxBuffer: 1 << 24 }).matchAll(/\((\d+),(\d+),(\d+)/g);
       return [...pixels].filter((m) => Math.max(+m[1], +m[2], +m[3]) - Math.min(+m[1], +m[2], +m[3]) > 80).length;
