@@ -4,6 +4,7 @@
 // value (also read as a record id and an e-mail address), and the five texts of a transfer.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "FuzzText.h"
 #include "http/Jsonp.h"
 #include "http/Sessions.h"
 #include "http/Text.h"
@@ -16,13 +17,6 @@
 #include <variant>
 
 namespace {
-
-std::string Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 // Characters of well-formed UTF-8, stepping over each by the length its first byte gives.
 std::size_t Characters(std::string_view text) {
@@ -89,7 +83,7 @@ Outcome Run(Check check) {
 // A text field: blanks at both ends dropped, refused when required and empty, then when longer
 // than its limit (a transfer's texts are not UTF-8 is counted as too long).
 Outcome FieldByTheRule(std::string_view value, const std::string& label, std::size_t limit, bool required) {
-  const auto text = Trim(value);
+  const auto text = fuzz::Trim(value);
   if (required && text.empty()) return Outcome(std::in_place_index<kRefused>, label + "不为空");
   if (!server::http::IsValidUtf8(text) || Characters(text) > limit) {
     return Outcome(std::in_place_index<kRefused>, label + "不能超过" + std::to_string(limit) + "个字");
@@ -122,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto field = Run([&] { return profile::Field(call, {"field", limit, "字段", required}); });
     fuzz::Require(field == FieldByTheRule(value, "字段", limit, required), "a profile field as its rule reads it");
 
-    const auto byTheRule = IdByTheRule(Trim(value));
+    const auto byTheRule = IdByTheRule(fuzz::Trim(value));
     try {
       const auto id = profile::OptionalId(call, "field", "记录不存在");
       fuzz::Require(byTheRule && *byTheRule == id, "a record id is the positive number written, or none");
@@ -145,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The amount first, then the texts in the form's order: the first that breaks its rule is the
   // one refused.
   std::string expected;
-  const auto amount = Trim(form.amount);
+  const auto amount = fuzz::Trim(form.amount);
   if (amount.empty()) {
     expected = "充值金额不为空";
   } else if (!wallet::ParseYuan(amount)) {

@@ -1,24 +1,18 @@
 // The Host check on any header. Input: the Host header's value. The server listens on
 // 127.0.0.1:8848 and is reached as drayko.example:8000 too.
 #include "FuzzCheck.h"
+#include "FuzzText.h"
 #include "http/HostCheck.h"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace {
 
 constexpr int kBoundPort = 8848;
 constexpr int kPlatformPort = 8000;
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
 
 bool IsAddressLiteral(const std::string& host) {
   unsigned char address[16];
@@ -48,14 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // somebody else's pointed at this machine never passes.
     const long port = PortOf(header);
     fuzz::Require(port == kBoundPort || port == kPlatformPort, "an allowed Host names one of our ports");
-    std::string host = Lower(header.substr(0, header.rfind(':')));
+    std::string host = fuzz::Lower(header.substr(0, header.rfind(':')));
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     const bool ours = host == "drayko.example" || ((host == "127.0.0.1" || host == "localhost" || IsAddressLiteral(host)) &&
                                                    port == kBoundPort);
     fuzz::Require(ours, "an allowed Host is one of our names or an address literal");
   }
   // Whatever the header, our own names at our port stay allowed and a foreign name is refused.
-  const std::string label = Lower(header.substr(0, std::min<std::size_t>(header.size(), 40)));
+  const std::string label = fuzz::Lower(header.substr(0, std::min<std::size_t>(header.size(), 40)));
   if (!label.empty() && label.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos &&
       label != "localhost") {
     fuzz::Require(!check.Allows(label + ".example.org:8848", true, 11), "a foreign name is refused");

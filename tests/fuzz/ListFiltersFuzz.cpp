@@ -6,6 +6,7 @@
 // the row as the list shows it, and none that meets them all is missed.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "FuzzText.h"
 #include "http/Lists.h"
 #include "http/Message.h"
 #include "http/Sessions.h"
@@ -25,32 +26,16 @@ namespace {
 
 using namespace server;
 
-const std::set<std::string> kRefusals = {"每页条数应在1到100之间", "页码不正确", "未知的查询条件", "日期应为yyyy-mm-dd",
-                                         "结束日期不能早于开始日期", "查询条件不正确"};
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return text;
-}
-
 // As SQLite's LIKE compares: the case of ASCII letters only is ignored.
 bool Contains(const std::string& haystack, const std::string& needle) {
-  return Lower(haystack).find(Lower(needle)) != std::string::npos;
-}
-
-std::string Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
+  return fuzz::Lower(haystack).find(fuzz::Lower(needle)) != std::string::npos;
 }
 
 // The first non-blank value of search.<name>, as the filters take it.
 std::optional<std::string> Wanted(const http::Params& params, const std::string& name) {
   const auto [first, last] = params.equal_range("search." + name);
   for (auto it = first; it != last; ++it) {
-    if (auto text = Trim(it->second); !text.empty()) return text;
+    if (auto text = fuzz::Trim(it->second); !text.empty()) return text;
   }
   return std::nullopt;
 }
@@ -98,7 +83,7 @@ void CheckEntries(store::Database& db, const http::Call& call, bool wallet) {
   try {
     where = wallet ? server::wallet::WalletEntryConditions(call, 1) : server::wallet::PointEntryConditions(call, 1);
   } catch (const http::RouteFailure& refusal) {
-    fuzz::Require(kRefusals.contains(refusal.what()), "a refusal is one of the list refusals");
+    fuzz::Require(fuzz::kListRefusals.contains(refusal.what()), "a refusal is one of the list refusals");
     if (std::string(refusal.what()) == "未知的查询条件") {
       fuzz::Require(!(wallet ? OffersOnly(params, {"createDate", "createDateEnd", "bargainNo", "bargainTypeId"})
                              : OffersOnly(params, {"bonusDate", "bonusDateEnd", "bargainNo"})),
@@ -126,7 +111,7 @@ void CheckEntries(store::Database& db, const http::Call& call, bool wallet) {
   const auto b = bargainNo.value_or("CZ");
   const auto n = type.value_or(3);
   const std::vector<Entry> entries = {{1, 1, start - 1, b, n},        {2, 1, start, "a" + b + "z", n},
-                                      {3, 1, end - 1, Lower(b), n},   {4, 1, end, b, n},
+                                      {3, 1, end - 1, fuzz::Lower(b), n},   {4, 1, end, b, n},
                                       {5, 1, start, "100%_\\", n},     {6, 1, start + 3600, b, n == 0 ? 1 : n / 2},
                                       {7, 2, start, b, n},            {8, 1, end - 1, "", n}};
   db.Execute("DELETE FROM entries");
@@ -151,7 +136,7 @@ void CheckPorts(store::Database& db, const http::Call& call) {
   try {
     where = porttools::WorldPortConditions(call);
   } catch (const http::RouteFailure& refusal) {
-    fuzz::Require(kRefusals.contains(refusal.what()), "a refusal is one of the list refusals");
+    fuzz::Require(fuzz::kListRefusals.contains(refusal.what()), "a refusal is one of the list refusals");
     return;
   }
   const auto keyword = Wanted(params, "worldPortNo");
@@ -168,7 +153,7 @@ void CheckPorts(store::Database& db, const http::Call& call) {
     std::string code, nameCn, nameEn;
   };
   const std::vector<Port> ports = {{1, k, "鹿特丹", "ROTTERDAM"},   {2, "NLRTM", "x" + k + "y", "ROTTERDAM"},
-                                   {3, "NLRTM", "鹿特丹", Lower(k)}, {4, "CNSHA", "上海", "SHANGHAI"},
+                                   {3, "NLRTM", "鹿特丹", fuzz::Lower(k)}, {4, "CNSHA", "上海", "SHANGHAI"},
                                    {5, "100%_\\", "", ""}};
   db.Execute("DELETE FROM world_ports");
   for (const auto& p : ports) {
@@ -211,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto paging = http::PagingOf(call);
     fuzz::Require(paging.pageSize >= 1 && paging.pageSize <= 100 && paging.page >= 1, "paging within its bounds");
   } catch (const http::RouteFailure& refusal) {
-    fuzz::Require(kRefusals.contains(refusal.what()), "a refusal is one of the list refusals");
+    fuzz::Require(fuzz::kListRefusals.contains(refusal.what()), "a refusal is one of the list refusals");
     return 0;
   }
   const auto lock = db.Lock();

@@ -4,6 +4,7 @@
 // A request is refused with one of the list refusals, or every row it lists meets every filter
 // and none that meets them all is missed.
 #include "FuzzCheck.h"
+#include "FuzzText.h"
 #include "http/Message.h"
 #include "http/Sessions.h"
 #include "lists/OrderFilters.h"
@@ -11,7 +12,6 @@
 #include "store/Database.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 
@@ -60,11 +60,7 @@ std::vector<Row> RowsFor(const Filters& f) {
 }
 
 bool ContainsIgnoringAsciiCase(const std::string& haystack, const std::string& needle) {
-  const auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-  };
-  return lower(haystack).find(lower(needle)) != std::string::npos;
+  return fuzz::Lower(haystack).find(fuzz::Lower(needle)) != std::string::npos;
 }
 
 bool Meets(const Row& row, const Filters& f) {
@@ -75,9 +71,6 @@ bool Meets(const Row& row, const Filters& f) {
          numberMeets(f.terminal) && numberMeets(f.payType) && numberMeets(f.verification) &&
          (!f.from || day >= *f.from) && (!f.to || day <= *f.to);
 }
-
-const std::set<std::string> kRefusals = {"每页条数应在1到100之间", "页码不正确", "未知的查询条件", "日期应为yyyy-mm-dd",
-                                         "结束日期不能早于开始日期", "查询条件不正确"};
 
 }  // namespace
 
@@ -105,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     paging = http::PagingOf(call);
     filters.emplace(lists::OrderListFilters(call));
   } catch (const http::RouteFailure& refusal) {
-    fuzz::Require(kRefusals.contains(refusal.what()), "a refusal is one of the list refusals");
+    fuzz::Require(fuzz::kListRefusals.contains(refusal.what()), "a refusal is one of the list refusals");
     return 0;
   }
   fuzz::Require(paging->pageSize >= 1 && paging->pageSize <= 100 && paging->page >= 1 && paging->Offset() >= 0,

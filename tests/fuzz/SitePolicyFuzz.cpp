@@ -5,6 +5,7 @@
 // its own: the platform's is the one whose scheme, host and port are the platform's.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "FuzzText.h"
 #include "ResourceUri.h"
 #include "SitePolicy.h"
 
@@ -17,13 +18,6 @@ namespace {
 using drayko::client::SitePolicy;
 using drayko::client::Verdict;
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return lower;
-}
-
 // The scheme: letters, digits, "+", "-" and "." from a letter up to the first ":", lower case.
 std::optional<std::string> SchemeOf(std::string_view uri) {
   const auto colon = uri.find(':');
@@ -34,7 +28,7 @@ std::optional<std::string> SchemeOf(std::string_view uri) {
   for (const char c : scheme) {
     if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::nullopt;
   }
-  return Lower(scheme);
+  return fuzz::Lower(scheme);
 }
 
 bool IsWebScheme(std::string_view uri) {
@@ -68,7 +62,7 @@ std::optional<std::string> PlaceOf(std::string_view uri) {
   }
   if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
   if (host.empty()) return std::nullopt;
-  return *scheme + " " + Lower(host) + " " + port;
+  return *scheme + " " + fuzz::Lower(host) + " " + port;
 }
 
 // An address as the web engine hands it over, written in its canonical form: printable ASCII
@@ -128,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!AsTheEngineHandsIt(address) || !AsTheEngineHandsIt(platform)) return policy.IsPlatform(address);
     return platformPlace && PlaceOf(address) == platformPlace;
   };
-  const bool isPage = ResourceOf(uri) == ResourceOf(drayko::client::kPageUri);
+  const bool isPage = byTheRule == ResourceOf(drayko::client::kPageUri);
 
   // The policy reads the whole text it is given, NUL bytes included.
   fuzz::Require(uri.find('\0') == std::string::npos || (!drayko::client::OriginOf(uri) && !policy.IsPlatform(uri)),
@@ -146,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos &&
                       std::stoi(port) <= 65535,
                   "an origin ends in its port");
-    fuzz::Require(Lower(*origin) == *origin, "an origin is lower case");
+    fuzz::Require(fuzz::Lower(*origin) == *origin, "an origin is lower case");
   }
   const auto logged = drayko::client::AddressForLog(uri);
   fuzz::Require(logged.find_first_of("?#") == std::string::npos, "a logged address has no query or fragment");
