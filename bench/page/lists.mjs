@@ -7,6 +7,7 @@
 // the order-list route's middle page under wrk at CONNECTIONS connections.
 import { execFileSync } from 'node:child_process';
 import { startClient } from '../../tests/page/lib/client.mjs';
+import { signIn } from '../../tests/page/lib/page.mjs';
 import { serverAddress, startServer } from '../../tests/page/lib/server.mjs';
 
 const sizes = [1000, 100000, ...(process.env.MILLION === '1' ? [1000000] : [])];
@@ -108,12 +109,7 @@ async function measure(orders) {
     client = await startClient();
     const { driver } = client;
     await driver.wait(async () => driver.executeScript("return document.querySelectorAll('.menu .menu_selected').length === 1"), 10000);
-    await driver.executeScript(`
-      document.getElementById('a_queryprice_htm').click();
-      document.getElementById('queryprice_mobile').value = arguments[0];
-      document.getElementById('queryprice_pwd').value = arguments[1];
-      login('queryprice');`, mobile, password);
-    await driver.wait(async () => driver.executeScript('return isonline_ == 1'), 10000);
+    await signIn(driver, mobile, password, 'return isonline_ == 1');
     await driver.executeScript("document.getElementById('a_reriz_htm').click()");
     await driver.wait(async () => driver.executeScript("return $('#reriz_content_ul').is(':visible')"), 10000);
 

@@ -19,7 +19,7 @@ import threading
 import time
 import urllib.request
 
-from signin import sign_in
+from signin import sign_in, start_server
 
 SERVER = sys.argv[1] if len(sys.argv) > 1 else "build/bin/platform-server"
 MOBILE = "13900000001"
@@ -32,21 +32,6 @@ def peak_kb(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     return -1
-
-
-def start(data):
-    out = open(os.path.join(data, "..", "server.out"), "w+")
-    log = open(os.path.join(data, "..", "server.log"), "a")
-    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--data", data], stdout=out, stderr=log)
-    for _ in range(200):
-        out.seek(0)
-        text = out.read()
-        if "listening on" in text:
-            port = int(text.split("http://127.0.0.1:")[1].split()[0])
-            return process, port
-        time.sleep(0.05)
-    process.kill()
-    sys.exit("server did not start")
 
 
 def chunk_size(port, pid):
@@ -122,7 +107,7 @@ def main():
                  ("statement", lambda port, pid, cookie: statement(port, pid, cookie, 8))]
         # Each case on a server of its own, since the peak only ever rises.
         for name, run in cases:
-            process, port = start(data)
+            process, port = start_server(SERVER, data)
             try:
                 cookie = sign_in(f"http://127.0.0.1:{port}", MOBILE, PASSWORD)
                 before = peak_kb(process.pid)

@@ -4,19 +4,43 @@
     bench/server/signin.py BASE MOBILE PASSWORD
 
 The password is percent-encoded, reversed and raised block by block to the server's public key.
-Benchmarks import sign_in() or run this file.
+Benchmarks import sign_in(), and start_server() and jsonp_value() beside it, or run this file.
 """
 import json
+import os
+import subprocess
 import sys
+import time
 import urllib.parse
 import urllib.request
+
+
+def start_server(program, data):
+    """The server on a port of its own for the data folder; its output goes beside the folder."""
+    out = open(os.path.join(data, "..", "server.out"), "w+")
+    log = open(os.path.join(data, "..", "server.log"), "a")
+    process = subprocess.Popen([program, "--listen", "127.0.0.1:0", "--data", data], stdout=out, stderr=log)
+    for _ in range(200):
+        out.seek(0)
+        text = out.read()
+        if "listening on" in text:
+            port = int(text.split("http://127.0.0.1:")[1].split()[0])
+            return process, port
+        time.sleep(0.05)
+    process.kill()
+    sys.exit("server did not start")
+
+
+def jsonp_value(body):
+    """The value a JSONP reply's body hands its callback."""
+    text = body.decode()
+    return json.loads(text[text.index("(") + 1:text.rindex(")")])
 
 
 def sign_in(base, mobile, password):
     def jsonp(path):
         with urllib.request.urlopen(base + path) as reply:
-            body = reply.read().decode()
-            return json.loads(body[body.index("(") + 1:body.rindex(")")]), reply.headers.get_all("Set-Cookie") or []
+            return jsonp_value(reply.read()), reply.headers.get_all("Set-Cookie") or []
     key, _ = jsonp("/restful/commonservice/getpubkeysjsonp?callback=cb")
     n, e = int(key["rsaModulus"], 16), int(key["rsaPublicExponent"], 16)
     size = 2 * ((n.bit_length() + 15) // 16 - 1)

@@ -29,7 +29,7 @@ import time
 import urllib.parse
 import urllib.request
 
-from signin import sign_in
+from signin import jsonp_value, sign_in, start_server
 
 SERVER = sys.argv[1] if len(sys.argv) > 1 else "build/bin/platform-server"
 DURATION = float(os.environ.get("DURATION", "1200"))
@@ -52,11 +52,6 @@ def mobile(index):
 
 def company(index):
     return "浸泡测试货主%d" % (index + 1)
-
-
-def jsonp_value(body):
-    text = body.decode()
-    return json.loads(text[text.index("(") + 1:text.rindex(")")])
 
 
 def server_figures(pid):
@@ -227,20 +222,7 @@ def main():
                        input=PASSWORD + "\n", text=True, check=True, stdout=subprocess.DEVNULL)
         subprocess.run([SERVER, "wallet", "credit", "--company", company(index), "--amount", "5000000", "--data", data],
                        check=True, stdout=subprocess.DEVNULL)
-    out = open(os.path.join(work_folder, "server.out"), "w+")
-    log = open(os.path.join(work_folder, "server.log"), "w")
-    server = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--data", data], stdout=out, stderr=log)
-    port = None
-    for _ in range(200):
-        out.seek(0)
-        text = out.read()
-        if "listening on" in text:
-            port = int(text.split("http://127.0.0.1:")[1].split()[0])
-            break
-        time.sleep(0.05)
-    if port is None:
-        server.kill()
-        sys.exit("server did not start")
+    server, port = start_server(SERVER, data)
     base = "http://127.0.0.1:%d" % port
     try:
         with urllib.request.urlopen(base + "/assitantapi/getpricelist?callback=cb&terminalCityId=%s&locationId=%d"
